@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "pixel_surface.h"
+
+// Everything the workers need of the operating system. The Windows program and the tests each
+// install one implementation before any worker starts.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The whole screen for one tick; destroying the surface gives it back.
+    virtual std::unique_ptr<PixelSurface> TakeScreen() = 0;
+    virtual std::int32_t ScreenWidth() = 0;
+    virtual std::int32_t ScreenHeight() = 0;
+    // False when the position cannot be read; x and y are then left as they were.
+    virtual bool GetCursorPos(std::int32_t& x, std::int32_t& y) = 0;
+    // Bit 15: the button is down; bit 0: it was pressed since the previous query.
+    virtual std::uint16_t GetLeftButtonState() = 0;
+    // A modal error box without owner; returns when the user closes it. Texts are UTF-8.
+    virtual void ShowErrorBox(std::string_view caption, std::string_view text) = 0;
+    virtual void Sleep(int milliseconds) = 0;
+    // Seconds since 1970-01-01 00:00 UTC.
+    virtual std::uint32_t CurrentTime() = 0;
+};
+
+void SetPlatform(Platform& platform);
+Platform& CurrentPlatform();

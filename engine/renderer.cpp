@@ -1,0 +1,120 @@
+#include "renderer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "settings.h"
+
+std::atomic<std::int32_t> g_screenWidth{0};
+std::atomic<std::int32_t> g_screenHeight{0};
+
+namespace {
+
+// Visits the glow's points around the centre column by column from left to right, each column
+// from top to bottom, leaving out the centre: the order in which glow pixels are saved and put
+// back.
+template <typename Visit>
+void ForEachGlowPoint(std::int32_t radius, Visit visit)
+{
+    const std::int32_t reach = std::min(radius, kMaxGlowRadius);
+    for (std::int32_t i = -reach; i <= reach; ++i) {
+        const std::int32_t span = reach - std::abs(i);
+        for (std::int32_t j = -span; j <= span; ++j) {
+            if (i != 0 || j != 0) {
+                visit(i, j);
+            }
+        }
+    }
+}
+
+int BlendChannel(int background, std::int32_t target, std::int32_t intensity)
+{
+    // Exact for every value whose 32-bit computation does not overflow; kept to the low 8 bits.
+    const std::int64_t value = background + (std::int64_t{target} - background) * intensity / 100;
+    return static_cast<int>(value & 0xFF);
+}
+
+} // namespace
+
+void BlendGlowPixel(PixelSurface& hdc, Spark& spark, std::int32_t intensity, std::int32_t dx, std::int32_t dy)
+{
+    const int px = spark.x + dx;
+    const int py = spark.y + dy;
+    const ColorRef background = hdc.GetPixel(px, py);
+    spark.savedGlow.push_back(background);
+    const SparkSettings& s = g_settings;
+    hdc.SetPixel(px, py,
+                 MakeColor(BlendChannel(RedOf(background), s.colorRed, intensity),
+                           BlendChannel(GreenOf(background), s.colorGreen, intensity),
+                           BlendChannel(BlueOf(background), s.colorBlue, intensity)));
+}
+
+void DrawGlow(PixelSurface& hdc, Spark& spark)
+{
+    const std::int32_t r = spark.radius;
+    ForEachGlowPoint(r, [&](std::int32_t i, std::int32_t j) {
+        const std::int32_t d = std::abs(i) + std::abs(j);
+        // The quotient is taken before the product, as integers; the product wraps like the
+        // 32-bit arithmetic it stands for.
+        const auto intensity = static_cast<std::int32_t>(std::int64_t{spark.brightness / r} * (r - d + 1));
+        BlendGlowPixel(hdc, spark, intensity, i, j);
+    });
+}
+
+void RestoreGlow(PixelSurface& hdc, Spark& spark)
+{
+    if (spark.savedGlow.empty()) {
+        return;
+    }
+    std::size_t k = 0;
+    ForEachGlowPoint(spark.radius, [&](std::int32_t i, std::int32_t j) {
+        hdc.SetPixel(spark.prevX + i, spark.prevY + j, spark.savedGlow[k++]);
+    });
+    spark.savedGlow.clear();
+}
+
+void DrawSparks(PixelSurface& hdc)
+{
+    const ColorRef sparkColor = g_settings.sparkColor;
+
+    for (Spark& spark : g_sparks) {
+        if (spark.hidden) {
+            continue;
+        }
+        if (hdc.GetPixel(spark.prevX, spark.prevY) == sparkColor) {
+            RestoreGlow(hdc, spark);
+            hdc.SetPixel(spark.prevX, spark.prevY, spark.underColor);
+        } else {
+            // Something repainted the point: what was saved no longer belongs there.
+            spark.savedGlow.clear();
+        }
+    }
+
+    const std::int32_t width = g_screenWidth;
+    const std::int32_t height = g_screenHeight;
+    for (auto it = g_sparks.rbegin(); it != g_sparks.rend(); ++it) {
+        Spark& spark = *it;
+        if (spark.ticksLeft <= 0) {
+            continue;
+        }
+        if (spark.x < 0 || spark.x >= width || spark.y < 0 || spark.y >= height) {
+            spark.hidden = true;
+            continue;
+        }
+        if (spark.x == spark.prevX && spark.y == spark.prevY) {
+            spark.hidden = true;
+            continue;
+        }
+        const ColorRef under = hdc.GetPixel(spark.x, spark.y);
+        if (under == sparkColor) {
+            spark.hidden = true;
+            continue;
+        }
+        spark.underColor = under;
+        hdc.SetPixel(spark.x, spark.y, sparkColor);
+        spark.hidden = false;
+        if (!spark.extinguished) {
+            DrawGlow(hdc, spark);
+        }
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "pixel_surface.h"
+#include "spark.h"
+
+// Size of the screen in points, set by the input worker at each start; 0 until then.
+// Written and read without g_engineLock, so each is one indivisible value.
+extern std::atomic<std::int32_t> g_screenWidth;
+extern std::atomic<std::int32_t> g_screenHeight;
+
+// The glow of a spark is drawn to this radius at most. No setting the program ships comes near it
+// (the default glow radius is at most 3); it keeps a hostile radius from needing memory and time
+// that grow with its square. Intensities still use the spark's own radius.
+inline constexpr std::int32_t kMaxGlowRadius = 32;
+
+// One frame: undo the previous frame first to last, then paint every live spark last to first.
+// The caller holds g_engineLock.
+void DrawSparks(PixelSurface& hdc);
+
+void RestoreGlow(PixelSurface& hdc, Spark& spark);
+void DrawGlow(PixelSurface& hdc, Spark& spark);
+void BlendGlowPixel(PixelSurface& hdc, Spark& spark, std::int32_t intensity, std::int32_t dx, std::int32_t dy);

@@ -1,0 +1,184 @@
+#include "workers.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include "emitter.h"
+#include "motion.h"
+#include "platform.h"
+#include "renderer.h"
+#include "settings.h"
+#include "spark.h"
+#include "thread_start.h"
+
+namespace {
+
+// Whether a worker of one kind is alive. A worker decides to end under the slot's mutex, and a
+// start looks at `alive` under it too, so a start is never lost between a worker's last test and
+// its end, and never makes a second worker.
+struct WorkerSlot {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool alive = false;
+    bool restart = false;
+};
+
+// Never destroyed: a worker may still be leaving the slot's mutex while the process exits.
+WorkerSlot& RenderSlot()
+{
+    static auto* slot = new WorkerSlot;
+    return *slot;
+}
+
+WorkerSlot& InputSlot()
+{
+    static auto* slot = new WorkerSlot;
+    return *slot;
+}
+
+bool StartWorker(WorkerSlot& slot, void (*procedure)())
+{
+    std::lock_guard lock(slot.mutex);
+    if (slot.alive) {
+        slot.restart = true;
+        return true;
+    }
+    if (!BeginThread(procedure)) {
+        return false;
+    }
+    slot.alive = true;
+    slot.restart = false;
+    return true;
+}
+
+// A worker's test of its run state. Starts that came while it was alive are taken over first.
+// Returns false after marking the worker ended; the caller then returns at once.
+template <typename MayRun, typename OnStart>
+bool KeepRunning(WorkerSlot& slot, MayRun mayRun, OnStart onStart)
+{
+    std::unique_lock lock(slot.mutex);
+    while (slot.restart) {
+        slot.restart = false;
+        lock.unlock();
+        onStart();
+        lock.lock();
+    }
+    if (mayRun()) {
+        return true;
+    }
+    slot.alive = false;
+    slot.ended.notify_all();
+    return false;
+}
+
+bool IsAlive(WorkerSlot& slot)
+{
+    std::lock_guard lock(slot.mutex);
+    return slot.alive;
+}
+
+void InputTick(Platform& platform, bool& buttonHeld)
+{
+    const SparkSettings& s = g_settings;
+    if (s.moveEnabled) {
+        g_prevCursor = g_cursor;
+        std::int32_t x = g_cursor.x;
+        std::int32_t y = g_cursor.y;
+        if (platform.GetCursorPos(x, y)) {
+            g_cursor.x = x;
+            g_cursor.y = y;
+            if (x == 666 && y == 666) {
+                platform.ShowErrorBox(kErrorBoxCaption, kErrorBoxText);
+                g_renderState = STATE_STOPPED;
+                g_inputState = STATE_STOPPED;
+            }
+            g_cursor.color = platform.TakeScreen()->GetPixel(x, y);
+            const std::int64_t dx = std::llabs(std::int64_t{g_prevCursor.x} - g_cursor.x);
+            const std::int64_t dy = std::llabs(std::int64_t{g_prevCursor.y} - g_cursor.y);
+            if (dx >= s.cursorSensitivity || dy >= s.cursorSensitivity) {
+                SpawnSparks("MouseMove");
+            }
+        }
+    }
+    if (s.clickEnabled) {
+        if (platform.GetLeftButtonState() == 0x8000 && !buttonHeld) {
+            buttonHeld = true;
+            SpawnSparks("MouseClick");
+        } else if (platform.GetLeftButtonState() == 0) {
+            buttonHeld = false;
+        }
+    }
+}
+
+} // namespace
+
+void RenderWorker()
+{
+    Platform& platform = CurrentPlatform();
+    const auto start = [&platform] {
+        std::lock_guard lock(g_engineLock);
+        SeedRandom(platform.CurrentTime());
+    };
+    const auto mayRun = [] { return g_renderState == STATE_RUNNING; };
+
+    start();
+    while (KeepRunning(RenderSlot(), mayRun, start)) {
+        int sleepMs = 0;
+        {
+            std::lock_guard lock(g_engineLock);
+            {
+                const auto screen = platform.TakeScreen();
+                StepSparks();
+                DrawSparks(*screen);
+                RemoveExpiredSparks();
+            }
+            sleepMs = TickSleepMs();
+        }
+        platform.Sleep(sleepMs);
+    }
+}
+
+void InputWorker()
+{
+    Platform& platform = CurrentPlatform();
+    bool buttonHeld = false;
+    const auto start = [&platform, &buttonHeld] {
+        buttonHeld = false;
+        g_screenWidth = platform.ScreenWidth();
+        g_screenHeight = platform.ScreenHeight();
+    };
+    // The input state is tested after each sleep and the render state at the top of each tick;
+    // with nothing between the two tests, one test of both serves.
+    const auto mayRun = [] { return g_inputState == STATE_RUNNING && g_renderState == STATE_RUNNING; };
+
+    start();
+    while (KeepRunning(InputSlot(), mayRun, start)) {
+        int sleepMs = 0;
+        {
+            std::lock_guard lock(g_engineLock);
+            InputTick(platform, buttonHeld);
+            sleepMs = TickSleepMs();
+        }
+        platform.Sleep(sleepMs);
+    }
+}
+
+bool IsRenderWorkerAlive() { return IsAlive(RenderSlot()); }
+bool IsInputWorkerAlive() { return IsAlive(InputSlot()); }
+
+bool StopWorkers(std::chrono::milliseconds timeout)
+{
+    g_inputState = STATE_STOPPED;
+    g_renderState = STATE_STOPPED;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool allEnded = true;
+    for (WorkerSlot* slot : {&InputSlot(), &RenderSlot()}) {
+        std::unique_lock lock(slot->mutex);
+        allEnded = slot->ended.wait_until(lock, deadline, [slot] { return !slot->alive; }) && allEnded;
+    }
+    return allEnded;
+}
+
+bool CSparkEngine::StartRenderWorker() { return StartWorker(RenderSlot(), RenderWorker); }
+bool CSparkEngine::StartInputWorker() { return StartWorker(InputSlot(), InputWorker); }

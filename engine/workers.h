@@ -1,0 +1,24 @@
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+// The thread procedures; CSparkEngine starts them. At most one worker of each kind is alive: a
+// start while one lives makes that one start over in place (reseed, or reset its button state and
+// reread the screen size) when it next tests its run state.
+void RenderWorker();
+void InputWorker();
+
+bool IsRenderWorkerAlive();
+bool IsInputWorkerAlive();
+
+// Asks both workers to stop and waits for them at most the given time. False when one is still
+// alive: the input worker may be waiting in its message box, holding the engine lock, and must
+// then be left to the end of the process with the engine's state intact.
+bool StopWorkers(std::chrono::milliseconds timeout);
+
+// The message box shown when the cursor stands exactly on (666, 666).
+inline constexpr std::string_view kErrorBoxCaption = "Критическая ошибка!";
+inline constexpr std::string_view kErrorBoxText =
+    "\"...Lasciate ogne speranza, voi ch'intrate...\"\r\n\t\t\tМракослов\r\n\r\n"
+    "Немедленно перезагрузите компьютер!";
