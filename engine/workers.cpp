@@ -167,10 +167,8 @@ void InputWorker()
 bool IsRenderWorkerAlive() { return IsAlive(RenderSlot()); }
 bool IsInputWorkerAlive() { return IsAlive(InputSlot()); }
 
-bool StopWorkers(std::chrono::milliseconds timeout)
+bool WaitForWorkers(std::chrono::milliseconds timeout)
 {
-    g_inputState = STATE_STOPPED;
-    g_renderState = STATE_STOPPED;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool allEnded = true;
     for (WorkerSlot* slot : {&InputSlot(), &RenderSlot()}) {
@@ -178,6 +176,13 @@ bool StopWorkers(std::chrono::milliseconds timeout)
         allEnded = slot->ended.wait_until(lock, deadline, [slot] { return !slot->alive; }) && allEnded;
     }
     return allEnded;
+}
+
+bool StopWorkers(std::chrono::milliseconds timeout)
+{
+    g_inputState = STATE_STOPPED;
+    g_renderState = STATE_STOPPED;
+    return WaitForWorkers(timeout);
 }
 
 bool CSparkEngine::StartRenderWorker() { return StartWorker(RenderSlot(), RenderWorker); }

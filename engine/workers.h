@@ -12,9 +12,12 @@ void InputWorker();
 bool IsRenderWorkerAlive();
 bool IsInputWorkerAlive();
 
-// Asks both workers to stop and waits for them at most the given time. False when one is still
-// alive: the input worker may be waiting in its message box, holding the engine lock, and must
-// then be left to the end of the process with the engine's state intact.
+// Waits at most the given time for both workers to end; false when one is still alive.
+bool WaitForWorkers(std::chrono::milliseconds timeout);
+
+// Asks both workers to stop and waits for them. False when one is still alive: the input worker
+// may be waiting in its message box, holding the engine lock, and must then be left to the end of
+// the process with the engine's state intact.
 bool StopWorkers(std::chrono::milliseconds timeout);
 
 // The message box shown when the cursor stands exactly on (666, 666).

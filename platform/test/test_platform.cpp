@@ -1,0 +1,290 @@
+#include "test_platform.h"
+
+#include <atomic>
+
+namespace {
+
+struct WorkerIdentity {
+    std::uint64_t serial = 0; // unique for the life of the process, unlike thread ids
+    TestPlatform::Kind kind = TestPlatform::Kind::Unknown;
+};
+
+thread_local WorkerIdentity t_identity;
+std::atomic<std::uint64_t> g_nextSerial{0};
+
+} // namespace
+
+class TestPlatform::LentScreen final : public PixelSurface {
+public:
+    explicit LentScreen(TestPlatform& owner) : owner_(owner) {}
+    ~LentScreen() override
+    {
+        std::lock_guard lock(owner_.mutex_);
+        --owner_.counts_.screensOut;
+    }
+    LentScreen(const LentScreen&) = delete;
+    LentScreen& operator=(const LentScreen&) = delete;
+
+    // The screen itself is only touched by the worker holding the engine lock, or by the test
+    // while every worker sleeps.
+    ColorRef GetPixel(int x, int y) override { return owner_.screen_.GetPixel(x, y); }
+    void SetPixel(int x, int y, ColorRef color) override { owner_.screen_.SetPixel(x, y, color); }
+
+private:
+    TestPlatform& owner_;
+};
+
+TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill)
+    : screen_(width, height, fill), reportedWidth_(width), reportedHeight_(height)
+{
+}
+
+TestPlatform::Kind TestPlatform::Track(Kind kindIfFirst)
+{
+    if (t_identity.serial == 0) {
+        t_identity.serial = ++g_nextSerial;
+        t_identity.kind = kindIfFirst;
+        if (kindIfFirst == Kind::Render) {
+            ++counts_.renderThreads;
+        } else if (kindIfFirst == Kind::Input) {
+            ++counts_.inputThreads;
+        }
+    }
+    std::uint64_t* owner = t_identity.kind == Kind::Render  ? &renderOwner_
+                           : t_identity.kind == Kind::Input ? &inputOwner_
+                                                            : nullptr;
+    if (owner != nullptr) {
+        if (t_identity.serial < *owner) {
+            ++counts_.interleavings;
+        } else {
+            *owner = t_identity.serial;
+        }
+    }
+    return t_identity.kind;
+}
+
+std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        Track(Kind::Unknown);
+        ++counts_.screenTakes;
+        ++counts_.screensOut;
+        hook = onTakeScreen_;
+    }
+    if (hook) {
+        hook();
+    }
+    return std::make_unique<LentScreen>(*this);
+}
+
+std::int32_t TestPlatform::ScreenWidth()
+{
+    std::lock_guard lock(mutex_);
+    Track(Kind::Input);
+    return reportedWidth_;
+}
+
+std::int32_t TestPlatform::ScreenHeight()
+{
+    std::lock_guard lock(mutex_);
+    Track(Kind::Input);
+    return reportedHeight_;
+}
+
+bool TestPlatform::GetCursorPos(std::int32_t& x, std::int32_t& y)
+{
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = onCursorQuery_;
+    }
+    if (hook) {
+        hook();
+    }
+    std::lock_guard lock(mutex_);
+    Track(Kind::Unknown);
+    ++counts_.cursorQueries;
+    if (cursorFails_) {
+        return false;
+    }
+    x = cursorX_;
+    y = cursorY_;
+    return true;
+}
+
+std::uint16_t TestPlatform::GetLeftButtonState()
+{
+    std::lock_guard lock(mutex_);
+    Track(Kind::Unknown);
+    ++counts_.buttonQueries;
+    if (buttonReadings_.empty()) {
+        return buttonSteady_;
+    }
+    const std::uint16_t reading = buttonReadings_.front();
+    buttonReadings_.pop_front();
+    return reading;
+}
+
+void TestPlatform::ShowErrorBox(std::string_view caption, std::string_view text)
+{
+    std::unique_lock lock(mutex_);
+    Track(Kind::Unknown);
+    ++counts_.errorBoxes;
+    boxCaption_ = caption;
+    boxText_ = text;
+    boxOpen_ = true;
+    boxCloseRequested_ = false;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return boxCloseRequested_; });
+    boxOpen_ = false;
+}
+
+void TestPlatform::Sleep(int milliseconds)
+{
+    std::unique_lock lock(mutex_);
+    const Kind kind = Track(Kind::Unknown);
+    ++(kind == Kind::Render ? counts_.renderSleeps : counts_.inputSleeps);
+    sleepDurations_.push_back(milliseconds);
+    if (freeRunning_) {
+        lock.unlock();
+        std::this_thread::yield();
+        return;
+    }
+    const std::uint64_t generation = wakeGeneration_;
+    ++sleepersSinceWake_;
+    changed_.notify_all();
+    changed_.wait(lock, [this, generation] { return wakeGeneration_ != generation; });
+}
+
+std::uint32_t TestPlatform::CurrentTime()
+{
+    std::lock_guard lock(mutex_);
+    Track(Kind::Render);
+    return time_;
+}
+
+void TestPlatform::SetReportedScreenSize(std::int32_t width, std::int32_t height)
+{
+    std::lock_guard lock(mutex_);
+    reportedWidth_ = width;
+    reportedHeight_ = height;
+}
+
+void TestPlatform::SetCursor(std::int32_t x, std::int32_t y)
+{
+    std::lock_guard lock(mutex_);
+    cursorX_ = x;
+    cursorY_ = y;
+}
+
+void TestPlatform::SetCursorQueriesFail(bool fail)
+{
+    std::lock_guard lock(mutex_);
+    cursorFails_ = fail;
+}
+
+void TestPlatform::QueueButtonReadings(std::initializer_list<std::uint16_t> readings)
+{
+    std::lock_guard lock(mutex_);
+    buttonReadings_.insert(buttonReadings_.end(), readings);
+}
+
+void TestPlatform::SetButtonSteady(std::uint16_t reading)
+{
+    std::lock_guard lock(mutex_);
+    buttonSteady_ = reading;
+}
+
+void TestPlatform::SetTime(std::uint32_t seconds)
+{
+    std::lock_guard lock(mutex_);
+    time_ = seconds;
+}
+
+void TestPlatform::OnCursorQuery(std::function<void()> hook)
+{
+    std::lock_guard lock(mutex_);
+    onCursorQuery_ = std::move(hook);
+}
+
+void TestPlatform::OnTakeScreen(std::function<void()> hook)
+{
+    std::lock_guard lock(mutex_);
+    onTakeScreen_ = std::move(hook);
+}
+
+bool TestPlatform::AwaitSleepers(int count)
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kWaitBound, [this, count] { return sleepersSinceWake_ >= count; });
+}
+
+void TestPlatform::WakeSleepers()
+{
+    std::lock_guard lock(mutex_);
+    ++wakeGeneration_;
+    sleepersSinceWake_ = 0;
+    changed_.notify_all();
+}
+
+void TestPlatform::SetFreeRunning(bool freeRunning)
+{
+    std::lock_guard lock(mutex_);
+    freeRunning_ = freeRunning;
+    ++wakeGeneration_;
+    sleepersSinceWake_ = 0;
+    changed_.notify_all();
+}
+
+bool TestPlatform::AwaitErrorBox()
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kWaitBound, [this] { return boxOpen_; });
+}
+
+void TestPlatform::CloseErrorBox()
+{
+    std::lock_guard lock(mutex_);
+    boxCloseRequested_ = true;
+    changed_.notify_all();
+}
+
+TestPlatform::Counts TestPlatform::GetCounts()
+{
+    std::lock_guard lock(mutex_);
+    return counts_;
+}
+
+std::vector<int> TestPlatform::SleepDurations()
+{
+    std::lock_guard lock(mutex_);
+    return sleepDurations_;
+}
+
+std::string TestPlatform::ErrorBoxCaption()
+{
+    std::lock_guard lock(mutex_);
+    return boxCaption_;
+}
+
+std::string TestPlatform::ErrorBoxText()
+{
+    std::lock_guard lock(mutex_);
+    return boxText_;
+}
+
+bool TestPlatform::AwaitCounts(const std::function<bool(const Counts&)>& done)
+{
+    // Counts change under mutex_ without a notification for each; poll them with short waits.
+    const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
+    std::unique_lock lock(mutex_);
+    while (!done(counts_)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        changed_.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return true;
+}

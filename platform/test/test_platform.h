@@ -1,0 +1,112 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "memory_surface.h"
+#include "platform.h"
+
+// A scripted stand-in for Windows that lets a test drive the workers tick by tick: the screen is
+// a MemorySurface, the cursor and the left button replay what the test sets, the error box stays
+// open until the test closes it, and Sleep blocks until the test wakes the sleepers (or returns at
+// once in free-running mode). Every wait of the test is bounded, so a lost worker fails the test
+// instead of hanging it.
+class TestPlatform final : public Platform {
+public:
+    enum class Kind { Unknown, Render, Input };
+
+    TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill = 0);
+
+    std::unique_ptr<PixelSurface> TakeScreen() override;
+    std::int32_t ScreenWidth() override;
+    std::int32_t ScreenHeight() override;
+    bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
+    std::uint16_t GetLeftButtonState() override;
+    void ShowErrorBox(std::string_view caption, std::string_view text) override;
+    void Sleep(int milliseconds) override;
+    std::uint32_t CurrentTime() override;
+
+    // The picture; touch it only while no worker is between two sleeps.
+    MemorySurface& Screen() { return screen_; }
+
+    void SetReportedScreenSize(std::int32_t width, std::int32_t height);
+    void SetCursor(std::int32_t x, std::int32_t y);
+    void SetCursorQueriesFail(bool fail);
+    // Readings handed out one per query; when they run out, every query reads `steady`.
+    void QueueButtonReadings(std::initializer_list<std::uint16_t> readings);
+    void SetButtonSteady(std::uint16_t reading);
+    void SetTime(std::uint32_t seconds);
+    // Runs on the worker's thread at the start of every cursor query or screen take.
+    void OnCursorQuery(std::function<void()> hook);
+    void OnTakeScreen(std::function<void()> hook);
+
+    // Waits until `count` sleeps have begun since the last wake. False after the bound.
+    bool AwaitSleepers(int count = 1);
+    void WakeSleepers();
+    // Sleeps return at once (after a yield) while set; setting it also wakes every sleeper.
+    void SetFreeRunning(bool freeRunning);
+
+    bool AwaitErrorBox();
+    void CloseErrorBox();
+
+    struct Counts {
+        int screenTakes = 0;
+        int screensOut = 0;
+        int cursorQueries = 0;
+        int buttonQueries = 0;
+        int errorBoxes = 0;
+        int renderSleeps = 0;
+        int inputSleeps = 0;
+        int renderThreads = 0; // distinct threads that ever worked as render workers
+        int inputThreads = 0;
+        // Calls from a worker after a newer worker of its kind has made its first call: two
+        // workers of one kind were at work together.
+        int interleavings = 0;
+    };
+    Counts GetCounts();
+    std::vector<int> SleepDurations();
+    std::string ErrorBoxCaption();
+    std::string ErrorBoxText();
+
+    // Waits for a predicate over the counts, bounded.
+    bool AwaitCounts(const std::function<bool(const Counts&)>& done);
+
+    static constexpr std::chrono::seconds kWaitBound{20};
+
+private:
+    class LentScreen;
+    // Records which worker thread made a call; a thread's kind is known by its first call (the
+    // render worker first reads the time, the input worker the screen size). Called with mutex_.
+    Kind Track(Kind kindIfFirst);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    MemorySurface screen_;
+    std::int32_t reportedWidth_;
+    std::int32_t reportedHeight_;
+    std::int32_t cursorX_ = 0;
+    std::int32_t cursorY_ = 0;
+    bool cursorFails_ = false;
+    std::deque<std::uint16_t> buttonReadings_;
+    std::uint16_t buttonSteady_ = 0;
+    std::uint32_t time_ = 0;
+    std::function<void()> onCursorQuery_;
+    std::function<void()> onTakeScreen_;
+    bool freeRunning_ = false;
+    std::uint64_t wakeGeneration_ = 0;
+    int sleepersSinceWake_ = 0;
+    std::vector<int> sleepDurations_;
+    bool boxOpen_ = false;
+    bool boxCloseRequested_ = false;
+    std::string boxCaption_;
+    std::string boxText_;
+    Counts counts_;
+    std::uint64_t renderOwner_ = 0;
+    std::uint64_t inputOwner_ = 0;
+};

@@ -1,0 +1,271 @@
+#include <utility>
+#include <vector>
+
+#include "worker_fixture.h"
+
+namespace {
+
+class InputWorkerTest : public WorkerTest {
+protected:
+    void SetUp() override
+    {
+        WorkerTest::SetUp();
+        // Bursts stay in the list (no render worker runs), each a known number of sparks.
+        g_settings.moveCount = 4;
+        g_settings.clickCount = 3;
+        g_settings.radiusMin = 0;
+        g_settings.radiusMax = 0;
+    }
+
+    void StopInput()
+    {
+        g_inputState = STATE_STOPPED;
+        WakeAndAwaitEnd();
+    }
+
+    std::size_t SparksAt(std::int32_t x, std::int32_t y)
+    {
+        std::size_t n = 0;
+        for (const Spark& s : g_sparks) {
+            n += (s.x == x && s.y == y) ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(InputWorkerTest, MovementBurstNeedsTheSensitivityOnOneAxisWithinOneTick)
+{
+    struct Case {
+        const char* name;
+        std::int32_t sensitivity;
+        std::vector<std::pair<int, int>> moves; // one per tick after the first
+        std::size_t bursts;
+    };
+    const Case cases[] = {
+        {"one point per tick", 2, {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {1, 0}}, 0},
+        {"(1, 1)", 2, {{1, 1}}, 0},
+        {"(2, 0)", 2, {{2, 0}}, 1},
+        {"(0, -2)", 2, {{0, -2}}, 1},
+        {"(-2, 0)", 2, {{-2, 0}}, 1},
+        {"(1, -3)", 2, {{1, -3}}, 1},
+        {"two points over two ticks", 2, {{1, 0}, {1, 0}}, 0},
+        {"sensitivity 0, cursor still", 0, {{0, 0}, {0, 0}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_sparks.clear();
+        g_settings.clickEnabled = false;
+        g_settings.cursorSensitivity = c.sensitivity;
+        int x = 20;
+        int y = 20;
+        g_cursor = {x, y, 0};
+        platform_.SetCursor(x, y);
+        StartInput();
+        for (const auto& [dx, dy] : c.moves) {
+            x += dx;
+            y += dy;
+            platform_.SetCursor(x, y);
+            Tick();
+        }
+        EXPECT_EQ(g_sparks.size(), 4 * c.bursts);
+        StopInput();
+    }
+}
+
+TEST_F(InputWorkerTest, MovementBurstStartsAtTheNewSampleWithTheColourUnderIt)
+{
+    platform_.Screen().SetPixel(30, 25, 0x00ABCDEF);
+    g_cursor = {20, 20, 0};
+    platform_.SetCursor(30, 25);
+    StartInput();
+    ASSERT_EQ(g_sparks.size(), 4u);
+    for (const Spark& s : g_sparks) {
+        EXPECT_EQ(s.x, 30);
+        EXPECT_EQ(s.y, 25);
+        EXPECT_EQ(s.underColor, 0x00ABCDEFu);
+    }
+    EXPECT_EQ(g_prevCursor.x, 20);
+    EXPECT_EQ(g_cursor.color, 0x00ABCDEFu);
+}
+
+TEST_F(InputWorkerTest, OneClickBurstPerPressOfTheLeftButton)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint16_t> readings; // one or two queries a tick, in order
+        std::uint16_t steady;                // once the readings run out
+        std::vector<std::size_t> burstsAfterTick;
+    };
+    const Case cases[] = {
+        {"held for many ticks", {}, 0x8000, {1, 1, 1, 1, 1}},
+        {"pressed and released between ticks", {0x0001, 0x0000}, 0x0000, {0, 0, 0}},
+        {"press seen first as 0x8001", {0x8001, 0x8000}, 0x8000, {0, 1, 1}},
+        {"released then pressed again", {0x8000, 0x0000, 0x0000, 0x8001, 0x8000}, 0x8000, {1, 1, 1, 2, 2}},
+        {"down but never read as 0 in between", {0x8000, 0x8001, 0x8000}, 0x8000, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_sparks.clear();
+        g_settings.moveEnabled = false;
+        for (std::uint16_t r : c.readings) {
+            platform_.QueueButtonReadings({r});
+        }
+        platform_.SetButtonSteady(c.steady);
+        StartInput();
+        for (std::size_t tick = 0; tick < c.burstsAfterTick.size(); ++tick) {
+            if (tick > 0) {
+                Tick();
+            }
+            EXPECT_EQ(g_sparks.size(), 3 * c.burstsAfterTick[tick]) << "after tick " << tick + 1;
+        }
+        StopInput();
+    }
+}
+
+TEST_F(InputWorkerTest, ButtonAlreadyDownGivesEveryNewWorkerItsBurst)
+{
+    g_settings.moveEnabled = false;
+    platform_.SetButtonSteady(0x8000);
+    StartInput();
+    Tick();
+    EXPECT_EQ(g_sparks.size(), 3u);
+    StopInput();
+
+    StartInput();
+    EXPECT_EQ(g_sparks.size(), 6u);
+}
+
+TEST_F(InputWorkerTest, WithoutMovementClickBurstsStartAtTheLastSample)
+{
+    struct Case {
+        const char* name;
+        CursorSample last;
+    };
+    const Case cases[] = {
+        {"a sample taken earlier", {7, 9, 0x00112233}},
+        {"no sample ever taken", {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_sparks.clear();
+        g_cursor = c.last;
+        g_settings.moveEnabled = false;
+        platform_.SetCursor(30, 30);
+        platform_.SetButtonSteady(0x8000);
+        StartInput();
+        ASSERT_EQ(g_sparks.size(), 3u);
+        EXPECT_EQ(SparksAt(c.last.x, c.last.y), 3u);
+        EXPECT_EQ(g_sparks[0].underColor, c.last.color);
+        EXPECT_EQ(platform_.GetCounts().cursorQueries, 0);
+        StopInput();
+    }
+}
+
+TEST_F(InputWorkerTest, FailedCursorQueryStillLetsTheClickThrough)
+{
+    g_cursor = {5, 6, 0x00445566};
+    g_prevCursor = {1, 1, 0};
+    platform_.SetCursorQueriesFail(true);
+    platform_.SetButtonSteady(0x8000);
+    StartInput();
+    EXPECT_EQ(g_prevCursor.x, 5);
+    EXPECT_EQ(g_prevCursor.y, 6);
+    EXPECT_EQ(g_sparks.size(), 3u) << "no movement burst, one click burst";
+    EXPECT_EQ(SparksAt(5, 6), 3u);
+    EXPECT_EQ(platform_.GetCounts().screenTakes, 0) << "no colour is read without a position";
+}
+
+TEST_F(InputWorkerTest, ThePointSixSixSixShowsTheBoxHoldingTheLockThenStopsBothWorkers)
+{
+    g_cursor = {600, 600, 0};
+    platform_.SetCursor(666, 666);
+    platform_.SetButtonSteady(0x8000);
+    g_renderState = STATE_RUNNING;
+    g_inputState = STATE_RUNNING;
+    ASSERT_TRUE(engine_.StartInputWorker());
+    ASSERT_TRUE(platform_.AwaitErrorBox());
+
+    const bool lockFree = g_engineLock.try_lock();
+    if (lockFree) {
+        g_engineLock.unlock();
+    }
+    EXPECT_FALSE(lockFree) << "the animation stands still while the box is open";
+    EXPECT_EQ(g_renderState.load(), STATE_RUNNING);
+    EXPECT_EQ(platform_.ErrorBoxCaption(), "Критическая ошибка!");
+    EXPECT_EQ(platform_.ErrorBoxText(), "\"...Lasciate ogne speranza, voi ch'intrate...\"\r\n"
+                                        "\t\t\tМракослов\r\n\r\nНемедленно перезагрузите компьютер!");
+
+    platform_.CloseErrorBox();
+    ASSERT_TRUE(platform_.AwaitSleepers());
+    EXPECT_EQ(g_renderState.load(), STATE_STOPPED);
+    EXPECT_EQ(g_inputState.load(), STATE_STOPPED);
+    EXPECT_EQ(g_sparks.size(), 4u + 3u) << "the same tick still emits both bursts";
+    EXPECT_EQ(SparksAt(666, 666), 7u);
+
+    WakeAndAwaitEnd();
+    EXPECT_EQ(platform_.GetCounts().errorBoxes, 1);
+    EXPECT_EQ(platform_.GetCounts().cursorQueries, 1) << "no tick after the stop";
+}
+
+TEST_F(InputWorkerTest, ANeighbourOfThePointSixSixSixDoesNothing)
+{
+    platform_.SetCursor(666, 667);
+    StartInput();
+    Tick();
+    EXPECT_EQ(platform_.GetCounts().errorBoxes, 0);
+    EXPECT_EQ(g_renderState.load(), STATE_RUNNING);
+    EXPECT_EQ(g_inputState.load(), STATE_RUNNING);
+}
+
+TEST_F(InputWorkerTest, AStopWrittenMidTickEndsTheWorkerAfterItsSleep)
+{
+    struct Case {
+        const char* name;
+        std::atomic<std::int32_t>* state;
+    };
+    const Case cases[] = {{"input state", &g_inputState}, {"render state", &g_renderState}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_sparks.clear();
+        g_cursor = {10, 10, 0};
+        platform_.SetCursor(20, 20);
+        std::atomic<std::int32_t>* state = c.state;
+        platform_.OnCursorQuery([state] { *state = STATE_STOPPED; });
+        const int queriesBefore = platform_.GetCounts().cursorQueries;
+        StartInput(); // the first tick runs to its end and the worker sleeps
+        EXPECT_EQ(g_sparks.size(), 4u) << "the tick is completed";
+        platform_.OnCursorQuery(nullptr);
+        WakeAndAwaitEnd();
+        EXPECT_EQ(platform_.GetCounts().cursorQueries, queriesBefore + 1);
+    }
+}
+
+TEST_F(InputWorkerTest, EachStartRereadsTheScreenSize)
+{
+    platform_.SetReportedScreenSize(100, 50);
+    StartInput();
+    EXPECT_EQ(g_screenWidth.load(), 100);
+    EXPECT_EQ(g_screenHeight.load(), 50);
+
+    platform_.SetReportedScreenSize(80, 40);
+    Tick();
+    EXPECT_EQ(g_screenWidth.load(), 100) << "read once per start";
+
+    g_inputState = STATE_STOPPED;
+    WakeAndAwaitEnd();
+    StartInput();
+    EXPECT_EQ(g_screenWidth.load(), 80);
+    EXPECT_EQ(g_screenHeight.load(), 40);
+}
+
+TEST_F(InputWorkerTest, DoesNotTickWhileTheRenderStateIsNotRunning)
+{
+    g_renderState = STATE_STOPPED;
+    g_inputState = STATE_RUNNING;
+    ASSERT_TRUE(engine_.StartInputWorker());
+    ASSERT_TRUE(WaitForWorkers(TestPlatform::kWaitBound));
+    EXPECT_EQ(platform_.GetCounts().cursorQueries, 0);
+    EXPECT_EQ(g_inputState.load(), STATE_RUNNING) << "a worker never writes the state that ended it";
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+#include <climits>
+
+#include "worker_fixture.h"
+
+namespace {
+
+class RenderWorkerTest : public WorkerTest {
+protected:
+    static Spark LitSpark(float x, float y, float velX, std::int32_t ticksLeft, std::int32_t fadeTicks)
+    {
+        Spark s;
+        s.posX = x;
+        s.posY = y;
+        s.x = static_cast<std::int32_t>(x);
+        s.y = static_cast<std::int32_t>(y);
+        s.prevX = s.x;
+        s.prevY = s.y;
+        s.velX = velX;
+        s.ticksLeft = ticksLeft;
+        s.fadeTicks = fadeTicks;
+        s.brightness = 50;
+        s.radius = 2;
+        return s;
+    }
+
+    void SetUp() override
+    {
+        WorkerTest::SetUp();
+        g_settings.gravity = 0.0f;
+        g_screenWidth = kWidth;
+        g_screenHeight = kHeight;
+    }
+
+    bool ScreenIsBackground() { return platform_.Screen().Pixels() == MemorySurface(kWidth, kHeight, kBackground).Pixels(); }
+};
+
+TEST_F(RenderWorkerTest, EveryStartReseedsFromTheClockAndCarriesOnWithTheList)
+{
+    g_sparks.push_back(LitSpark(10, 10, 1, 10, 5));
+    platform_.SetTime(1234);
+    StartRender();
+    EXPECT_EQ(NextRandom(), 4068) << "the first draw after seeding with 1234";
+    EXPECT_EQ(g_sparks.at(0).ticksLeft, 9);
+    EXPECT_FALSE(ScreenIsBackground());
+
+    g_renderState = STATE_STOPPED;
+    WakeAndAwaitEnd();
+    EXPECT_FALSE(ScreenIsBackground()) << "stopping leaves the last frame on the screen";
+
+    platform_.SetTime(99);
+    StartRender();
+    EXPECT_EQ(NextRandom(), 361) << "the first draw after seeding with 99";
+    ASSERT_EQ(g_sparks.size(), 1u);
+    EXPECT_EQ(g_sparks[0].ticksLeft, 8);
+    EXPECT_EQ(g_sparks[0].x, 12);
+}
+
+TEST_F(RenderWorkerTest, ExpiredSparksLeaveTheListAndTheScreenInTheirTick)
+{
+    g_sparks.push_back(LitSpark(10, 10, 1, 1, 0)); // dark and expired after its first step
+    g_sparks.push_back(LitSpark(30, 20, 1, 2, 1));
+    StartRender();
+    ASSERT_EQ(g_sparks.size(), 1u);
+    EXPECT_EQ(g_sparks[0].x, 31);
+    EXPECT_EQ(platform_.Screen().GetPixel(11, 10), kBackground) << "never painted";
+    EXPECT_EQ(platform_.Screen().GetPixel(31, 20), g_settings.sparkColor);
+
+    Tick(); // goes dark: a single pixel
+    ASSERT_EQ(g_sparks.size(), 1u);
+    Tick(); // expires
+    EXPECT_TRUE(g_sparks.empty());
+    EXPECT_TRUE(ScreenIsBackground());
+}
+
+TEST_F(RenderWorkerTest, AStopWrittenMidTickLetsTheTickFinishAndEndsAfterTheSleep)
+{
+    g_sparks.push_back(LitSpark(10, 10, 1, 1, 0));
+    platform_.OnTakeScreen([] { g_renderState = STATE_STOPPED; });
+    StartRender();
+    EXPECT_TRUE(g_sparks.empty()) << "the removal of the stopped tick still ran";
+    WakeAndAwaitEnd();
+    EXPECT_EQ(platform_.GetCounts().screenTakes, 1);
+    EXPECT_EQ(platform_.GetCounts().renderSleeps, 1);
+}
+
+TEST_F(RenderWorkerTest, AWorkerStartedWhileStoppedSeedsAndEndsWithoutATick)
+{
+    platform_.SetTime(5);
+    g_renderState = STATE_STOPPED;
+    ASSERT_TRUE(engine_.StartRenderWorker());
+    ASSERT_TRUE(WaitForWorkers(TestPlatform::kWaitBound));
+    EXPECT_EQ(platform_.GetCounts().screenTakes, 0);
+    EXPECT_EQ(NextRandom(), 54) << "the first draw after seeding with 5";
+}
+
+TEST_F(RenderWorkerTest, SleepsOneTickLengthAfterEachTick)
+{
+    StartRender();
+    g_settings.refreshRate = 30; // read at the end of the next tick
+    Tick();
+    EXPECT_EQ(platform_.SleepDurations(), (std::vector<int>{16, 33}));
+}
+
+TEST(TickLength, IsAThousandDividedByTheRateAndARateBelowOneTicksAsOne)
+{
+    const struct {
+        std::int32_t rate;
+        int sleepMs;
+    } cases[] = {{60, 16}, {30, 33}, {1, 1000}, {1000, 1}, {1500, 0}, {0, 1000}, {-7, 1000}, {INT_MIN, 1000}};
+    for (const auto& c : cases) {
+        g_settings.refreshRate = c.rate;
+        EXPECT_EQ(TickSleepMs(), c.sleepMs) << "refreshRate " << c.rate;
+    }
+}
+
+} // namespace
