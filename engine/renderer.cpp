@@ -10,13 +10,15 @@ std::atomic<std::int32_t> g_screenHeight{0};
 
 namespace {
 
+std::int32_t GlowReach(std::int32_t radius) { return std::min(radius, kMaxGlowRadius); }
+
 // Visits the glow's points around the centre column by column from left to right, each column
 // from top to bottom, leaving out the centre: the order in which glow pixels are saved and put
 // back.
 template <typename Visit>
 void ForEachGlowPoint(std::int32_t radius, Visit visit)
 {
-    const std::int32_t reach = std::min(radius, kMaxGlowRadius);
+    const std::int32_t reach = GlowReach(radius);
     for (std::int32_t i = -reach; i <= reach; ++i) {
         const std::int32_t span = reach - std::abs(i);
         for (std::int32_t j = -span; j <= span; ++j) {
@@ -52,6 +54,12 @@ void BlendGlowPixel(PixelSurface& hdc, Spark& spark, std::int32_t intensity, std
 void DrawGlow(PixelSurface& hdc, Spark& spark)
 {
     const std::int32_t r = spark.radius;
+    if (r <= 0) {
+        return;
+    }
+    const std::int32_t reach = GlowReach(r);
+    // One allocation for the glow's pixels instead of a growth per doubling.
+    spark.savedGlow.reserve(static_cast<std::size_t>(2 * reach * (reach + 1)));
     ForEachGlowPoint(r, [&](std::int32_t i, std::int32_t j) {
         const std::int32_t d = std::abs(i) + std::abs(j);
         // The quotient is taken before the product, as integers; the product wraps like the
