@@ -1,0 +1,244 @@
+// The cost of one frame over the largest burst the default settings make, against the bare cost
+// of the same pixel reads and writes on the same kind of surface. A frame is one render tick:
+// StepSparks, DrawSparks and RemoveExpiredSparks.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+#include "emitter.h"
+#include "memory_surface.h"
+#include "motion.h"
+#include "renderer.h"
+#include "settings.h"
+#include "spark.h"
+
+namespace {
+
+constexpr std::int32_t kWidth = 1280;
+constexpr std::int32_t kHeight = 1024;
+constexpr std::uint32_t kSeed = 12345;
+
+using Clock = std::chrono::steady_clock;
+
+// A busy picture, so that every blend starts from a different colour.
+MemorySurface MakeScreen()
+{
+    MemorySurface screen(kWidth, kHeight);
+    auto pixel = screen.Pixels().begin();
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+        for (std::int32_t x = 0; x < kWidth; ++x) {
+            *pixel++ = MakeColor(x * 3 + y, (x ^ y) * 5, y * 7 - x);
+        }
+    }
+    return screen;
+}
+
+void UseDefaults()
+{
+    const CSparkEngine engine; // loads the default settings
+    g_screenWidth = kWidth;
+    g_screenHeight = kHeight;
+}
+
+// Replaces the spark list with a fresh click burst from the middle of the screen.
+void SpawnBurst(PixelSurface& screen)
+{
+    g_sparks.clear();
+    SeedRandom(kSeed);
+    g_cursor = {kWidth / 2, kHeight / 2, screen.GetPixel(kWidth / 2, kHeight / 2)};
+    g_prevCursor = g_cursor;
+    SpawnSparks("MouseClick");
+}
+
+// Runs frames until the burst has gone; returns how many it took.
+std::int64_t RunLife(PixelSurface& screen)
+{
+    std::int64_t frames = 0;
+    while (!g_sparks.empty()) {
+        StepSparks();
+        DrawSparks(screen);
+        RemoveExpiredSparks();
+        ++frames;
+    }
+    return frames;
+}
+
+// One pixel call. Glow points lie at most kMaxGlowRadius outside the screen, so 16 bits hold them.
+struct PixelCall {
+    std::int16_t x;
+    std::int16_t y;
+    bool write;
+    ColorRef color;
+};
+
+// Passes every call on to the surface it wraps and records it.
+class RecordingSurface final : public PixelSurface {
+public:
+    RecordingSurface(PixelSurface& target, std::vector<PixelCall>& calls) : target_(target), calls_(calls) {}
+
+    ColorRef GetPixel(int x, int y) override
+    {
+        const ColorRef color = target_.GetPixel(x, y);
+        calls_.push_back({Narrow(x), Narrow(y), false, color});
+        return color;
+    }
+
+    void SetPixel(int x, int y, ColorRef color) override
+    {
+        calls_.push_back({Narrow(x), Narrow(y), true, color});
+        target_.SetPixel(x, y, color);
+    }
+
+private:
+    static std::int16_t Narrow(int v)
+    {
+        if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) {
+            throw std::out_of_range("pixel call far outside the screen");
+        }
+        return static_cast<std::int16_t>(v);
+    }
+
+    PixelSurface& target_;
+    std::vector<PixelCall>& calls_;
+};
+
+struct LifeTrace {
+    std::vector<PixelCall> calls;
+    std::size_t sparks = 0;
+    std::int64_t frames = 0;
+    std::int64_t reads = 0;
+    std::int64_t writes = 0;
+    bool restored = false; // the screen was back to its first picture after the life
+};
+
+// The pixel calls of one burst life, recorded once.
+const LifeTrace& RecordedLife()
+{
+    static const LifeTrace trace = [] {
+        LifeTrace t;
+        UseDefaults();
+        MemorySurface screen = MakeScreen();
+        const std::vector<ColorRef> before = screen.Pixels();
+        RecordingSurface recorder(screen, t.calls);
+        SpawnBurst(screen);
+        t.sparks = g_sparks.size();
+        t.frames = RunLife(recorder);
+        for (const PixelCall& call : t.calls) {
+            ++(call.write ? t.writes : t.reads);
+        }
+        t.restored = screen.Pixels() == before;
+        return t;
+    }();
+    return trace;
+}
+
+// The best figure of all runs of a benchmark: other load on the machine only ever adds time.
+struct FrameCost {
+    double bestNsPerFrame = 0;
+};
+FrameCost g_engineCost;
+FrameCost g_bareCost;
+
+void ReportPerFrame(benchmark::State& state, const LifeTrace& trace, double seconds, FrameCost& cost)
+{
+    const double frames = static_cast<double>(trace.frames) * static_cast<double>(state.iterations());
+    const double nsPerFrame = seconds * 1e9 / frames;
+    if (cost.bestNsPerFrame == 0 || nsPerFrame < cost.bestNsPerFrame) {
+        cost.bestNsPerFrame = nsPerFrame;
+    }
+    state.counters["frames_per_life"] = static_cast<double>(trace.frames);
+    state.counters["reads_per_frame"] = static_cast<double>(trace.reads) / static_cast<double>(trace.frames);
+    state.counters["writes_per_frame"] = static_cast<double>(trace.writes) / static_cast<double>(trace.frames);
+    state.counters["ns_per_frame"] = nsPerFrame;
+}
+
+// One iteration is one whole burst life. Only the frames are timed: the spawn is not.
+void BM_EngineFrames(benchmark::State& state)
+{
+    const LifeTrace& trace = RecordedLife();
+    if (!trace.restored) {
+        state.SkipWithError("the burst left pixels changed on the screen");
+        return;
+    }
+    UseDefaults();
+    MemorySurface screen = MakeScreen();
+    double seconds = 0;
+    for (auto _ : state) {
+        SpawnBurst(screen);
+        const auto start = Clock::now();
+        const std::int64_t frames = RunLife(screen);
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        seconds += elapsed.count();
+        if (frames != trace.frames) {
+            state.SkipWithError("a burst life took a different number of frames");
+            return;
+        }
+    }
+    ReportPerFrame(state, trace, seconds, g_engineCost);
+}
+BENCHMARK(BM_EngineFrames)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The same reads and writes in the same order as one burst life, made through the same virtual
+// calls on an identical surface, with nothing else around them.
+void BM_BarePixelTraffic(benchmark::State& state)
+{
+    const LifeTrace& trace = RecordedLife();
+    MemorySurface memory = MakeScreen();
+    // Hidden from the optimiser, so the calls stay virtual as they are for the engine.
+    PixelSurface* screen = &memory;
+    benchmark::DoNotOptimize(screen);
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        ColorRef sum = 0;
+        for (const PixelCall& call : trace.calls) {
+            if (call.write) {
+                screen->SetPixel(call.x, call.y, call.color);
+            } else {
+                sum += screen->GetPixel(call.x, call.y);
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+        const std::chrono::duration<double> elapsed = Clock::now() - start;
+        state.SetIterationTime(elapsed.count());
+        seconds += elapsed.count();
+    }
+    ReportPerFrame(state, trace, seconds, g_bareCost);
+}
+BENCHMARK(BM_BarePixelTraffic)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!RecordedLife().restored) {
+        std::fprintf(stderr, "a burst life left pixels changed on the screen\n");
+        return 1;
+    }
+
+    if (g_engineCost.bestNsPerFrame > 0 && g_bareCost.bestNsPerFrame > 0) {
+        const LifeTrace& trace = RecordedLife();
+        const auto frames = static_cast<double>(trace.frames);
+        std::printf("burst of %zu sparks, %lld frames, %.1f reads and %.1f writes per frame\n", trace.sparks,
+                    static_cast<long long>(trace.frames), static_cast<double>(trace.reads) / frames,
+                    static_cast<double>(trace.writes) / frames);
+        std::printf("best runs: engine %.1f ns per frame, bare pixel traffic %.1f ns per frame, ratio %.2f (target at "
+                    "most 2)\n",
+                    g_engineCost.bestNsPerFrame, g_bareCost.bestNsPerFrame,
+                    g_engineCost.bestNsPerFrame / g_bareCost.bestNsPerFrame);
+    }
+    return 0;
+}
