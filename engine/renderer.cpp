@@ -36,19 +36,33 @@ int BlendChannel(int background, std::int32_t target, std::int32_t intensity)
     return static_cast<int>(value & 0xFF);
 }
 
-} // namespace
+// The glow's target colour, read once per spark rather than after every pixel call.
+struct GlowTarget {
+    std::int32_t red;
+    std::int32_t green;
+    std::int32_t blue;
+};
 
-void BlendGlowPixel(PixelSurface& hdc, Spark& spark, std::int32_t intensity, std::int32_t dx, std::int32_t dy)
+GlowTarget CurrentGlowTarget() { return {g_settings.colorRed, g_settings.colorGreen, g_settings.colorBlue}; }
+
+void BlendPixel(PixelSurface& hdc, Spark& spark, const GlowTarget& target, std::int32_t intensity, std::int32_t dx,
+                std::int32_t dy)
 {
     const int px = spark.x + dx;
     const int py = spark.y + dy;
     const ColorRef background = hdc.GetPixel(px, py);
     spark.savedGlow.push_back(background);
-    const SparkSettings& s = g_settings;
     hdc.SetPixel(px, py,
-                 MakeColor(BlendChannel(RedOf(background), s.colorRed, intensity),
-                           BlendChannel(GreenOf(background), s.colorGreen, intensity),
-                           BlendChannel(BlueOf(background), s.colorBlue, intensity)));
+                 MakeColor(BlendChannel(RedOf(background), target.red, intensity),
+                           BlendChannel(GreenOf(background), target.green, intensity),
+                           BlendChannel(BlueOf(background), target.blue, intensity)));
+}
+
+} // namespace
+
+void BlendGlowPixel(PixelSurface& hdc, Spark& spark, std::int32_t intensity, std::int32_t dx, std::int32_t dy)
+{
+    BlendPixel(hdc, spark, CurrentGlowTarget(), intensity, dx, dy);
 }
 
 void DrawGlow(PixelSurface& hdc, Spark& spark)
@@ -60,12 +74,14 @@ void DrawGlow(PixelSurface& hdc, Spark& spark)
     const std::int32_t reach = GlowReach(r);
     // One allocation for the glow's pixels instead of a growth per doubling.
     spark.savedGlow.reserve(static_cast<std::size_t>(2 * reach * (reach + 1)));
+    const GlowTarget target = CurrentGlowTarget();
+    // The quotient is taken before the product, as integers; the product wraps like the 32-bit
+    // arithmetic it stands for.
+    const std::int32_t step = spark.brightness / r;
     ForEachGlowPoint(r, [&](std::int32_t i, std::int32_t j) {
         const std::int32_t d = std::abs(i) + std::abs(j);
-        // The quotient is taken before the product, as integers; the product wraps like the
-        // 32-bit arithmetic it stands for.
-        const auto intensity = static_cast<std::int32_t>(std::int64_t{spark.brightness / r} * (r - d + 1));
-        BlendGlowPixel(hdc, spark, intensity, i, j);
+        const auto intensity = static_cast<std::int32_t>(std::int64_t{step} * (r - d + 1));
+        BlendPixel(hdc, spark, target, intensity, i, j);
     });
 }
 
