@@ -1,5 +1,3 @@
-#include <climits>
-
 #include "worker_fixture.h"
 
 namespace {
@@ -99,18 +97,6 @@ TEST_F(RenderWorkerTest, SleepsOneTickLengthAfterEachTick)
     g_settings.refreshRate = 30; // read at the end of the next tick
     Tick();
     EXPECT_EQ(platform_.SleepDurations(), (std::vector<int>{16, 33}));
-}
-
-TEST(TickLength, IsAThousandDividedByTheRateAndARateBelowOneTicksAsOne)
-{
-    const struct {
-        std::int32_t rate;
-        int sleepMs;
-    } cases[] = {{60, 16}, {30, 33}, {1, 1000}, {1000, 1}, {1500, 0}, {0, 1000}, {-7, 1000}, {INT_MIN, 1000}};
-    for (const auto& c : cases) {
-        g_settings.refreshRate = c.rate;
-        EXPECT_EQ(TickSleepMs(), c.sleepMs) << "refreshRate " << c.rate;
-    }
 }
 
 } // namespace

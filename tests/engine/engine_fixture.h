@@ -1,0 +1,123 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <ostream>
+#include <tuple>
+#include <vector>
+
+#include "emitter.h"
+#include "memory_surface.h"
+#include "renderer.h"
+#include "settings.h"
+#include "spark.h"
+
+// The engine's globals as at program start, after the defaults are loaded, with a small screen.
+class EngineTest : public ::testing::Test {
+protected:
+    static constexpr std::int32_t kWidth = 16;
+    static constexpr std::int32_t kHeight = 12;
+
+    void SetUp() override
+    {
+        LoadDefaults();
+        g_sparks.clear();
+        g_cursor = {};
+        g_prevCursor = {};
+        SeedRandom(1);
+        g_screenWidth = kWidth;
+        g_screenHeight = kHeight;
+    }
+
+    void TearDown() override
+    {
+        g_sparks.clear();
+        g_screenWidth = 0;
+        g_screenHeight = 0;
+    }
+};
+
+// Every field of a spark, so that two sparks compare (and print) as wholes.
+inline auto AllFields(const Spark& s)
+{
+    return std::make_tuple(s.x, s.y, s.prevX, s.prevY, s.underColor, s.ticksLeft, s.fadeTicks, s.extinguished,
+                           s.hidden, s.posX, s.posY, s.velX, s.velY, s.savedGlow, s.brightness, s.radius);
+}
+
+// A lit spark that this tick's motion moved from (prevX, prevY) to (x, y) and that is not on the
+// screen yet, as the renderer finds a spark after its first step.
+inline Spark MovedSpark(std::int32_t x, std::int32_t y, std::int32_t prevX, std::int32_t prevY, std::int32_t radius = 0,
+                        std::int32_t brightness = 0)
+{
+    Spark s;
+    s.x = x;
+    s.y = y;
+    s.prevX = prevX;
+    s.prevY = prevY;
+    s.posX = static_cast<float>(x);
+    s.posY = static_cast<float>(y);
+    s.ticksLeft = 5;
+    s.fadeTicks = 5;
+    s.radius = radius;
+    s.brightness = brightness;
+    return s;
+}
+
+// The number of draws an action takes from the generator: where the draws that follow it start in
+// the sequence of a fresh seed. Three draws in a row identify the position.
+template <typename Action>
+int DrawsMadeBy(Action action, int limit = 100000)
+{
+    constexpr std::uint32_t kSeed = 20240601;
+    SeedRandom(kSeed);
+    action();
+    const std::array<int, 3> next = {NextRandom(), NextRandom(), NextRandom()};
+    SeedRandom(kSeed);
+    std::array<int, 3> window = {NextRandom(), NextRandom(), NextRandom()};
+    for (int k = 0; k <= limit; ++k) {
+        if (window == next) {
+            return k;
+        }
+        window = {window[1], window[2], NextRandom()};
+    }
+    return -1;
+}
+
+// One call the renderer made on a surface; a read records the colour it returned.
+struct PixelCall {
+    enum Kind { Get, Set } kind;
+    int x;
+    int y;
+    ColorRef color;
+
+    friend bool operator==(const PixelCall&, const PixelCall&) = default;
+    friend std::ostream& operator<<(std::ostream& os, const PixelCall& c)
+    {
+        return os << (c.kind == Get ? "Get(" : "Set(") << c.x << ", " << c.y << ") 0x" << std::hex << c.color
+                  << std::dec;
+    }
+};
+
+// A memory picture that logs every pixel call made on it.
+class RecordingSurface final : public PixelSurface {
+public:
+    RecordingSurface(std::int32_t width, std::int32_t height, ColorRef fill = 0) : picture(width, height, fill) {}
+
+    ColorRef GetPixel(int x, int y) override
+    {
+        const ColorRef c = picture.GetPixel(x, y);
+        calls.push_back({PixelCall::Get, x, y, c});
+        return c;
+    }
+
+    void SetPixel(int x, int y, ColorRef color) override
+    {
+        calls.push_back({PixelCall::Set, x, y, color});
+        picture.SetPixel(x, y, color);
+    }
+
+    MemorySurface picture;
+    std::vector<PixelCall> calls;
+};
