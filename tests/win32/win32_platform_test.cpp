@@ -1,0 +1,276 @@
+// The Windows platform against a real screen and mouse: Wine's virtual desktop on an Xvfb
+// screen, made by tools/wine_session.sh. Mouse input comes from the X side through xdotool, so
+// it takes the same road as a user's mouse.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "color.h"
+#include "win32_platform.h"
+
+namespace {
+
+// Waits for something another process does: up to 1000 polls 10 ms apart.
+template <typename Done>
+bool PollUntil(Done done)
+{
+    for (int poll = 0; poll < 1000; ++poll) {
+        if (done()) {
+            return true;
+        }
+        ::Sleep(10);
+    }
+    return done();
+}
+
+// Runs xdotool (its Linux path in EMBERWISP_XDOTOOL) with the given arguments. Wine starts a
+// Linux program from CreateProcess but hands back no process handle to wait on, so callers wait
+// for the effect instead.
+void RunXdotool(const std::string& arguments)
+{
+    const char* unixPath = std::getenv("EMBERWISP_XDOTOOL");
+    ASSERT_NE(unixPath, nullptr) << "EMBERWISP_XDOTOOL is not set";
+    using ToDosName = WCHAR*(CDECL*)(const char*);
+    const auto toDosName = reinterpret_cast<ToDosName>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    ASSERT_NE(toDosName, nullptr) << "not running under Wine";
+    WCHAR* dosPath = toDosName(unixPath);
+    ASSERT_NE(dosPath, nullptr);
+    std::wstring commandLine = L"\"" + std::wstring(dosPath) + L"\" " +
+                               std::wstring(arguments.begin(), arguments.end());
+    ::HeapFree(::GetProcessHeap(), 0, dosPath);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 nullptr, &startup, &process))
+        << "xdotool " << arguments << ": error " << ::GetLastError();
+    if (process.hProcess != nullptr) {
+        ::CloseHandle(process.hProcess);
+    }
+    if (process.hThread != nullptr) {
+        ::CloseHandle(process.hThread);
+    }
+}
+
+struct Point {
+    int x;
+    int y;
+};
+
+class Win32Screen : public ::testing::Test {
+protected:
+    Win32Platform platform;
+    const int width = platform.ScreenWidth();
+    const int height = platform.ScreenHeight();
+};
+
+TEST_F(Win32Screen, SizeIsTheDesktopSize)
+{
+    const char* expected = std::getenv("WINE_SESSION_SIZE");
+    ASSERT_NE(expected, nullptr) << "run the tests under tools/wine_session.sh";
+    EXPECT_EQ(std::to_string(width) + "x" + std::to_string(height), expected);
+}
+
+// Each point gets two different colours, so a write that does nothing cannot pass by chance,
+// and each read comes through a freshly taken screen, so the pixels are on the screen and not in
+// one device context.
+TEST_F(Win32Screen, WrittenPixelsReadBackAndRestore)
+{
+    struct Case {
+        Point at;
+        ColorRef first;
+        ColorRef second;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0}, MakeColor(255, 0, 0), MakeColor(255, 255, 255)},
+        {{width - 1, 0}, MakeColor(0, 255, 0), MakeColor(0, 0, 0)},
+        {{0, height - 1}, MakeColor(0, 0, 255), MakeColor(254, 1, 128)},
+        {{width - 1, height - 1}, MakeColor(255, 203, 99), MakeColor(17, 34, 51)},
+        {{width / 2, height / 2}, MakeColor(1, 2, 3), MakeColor(0, 128, 255)},
+    };
+
+    std::vector<ColorRef> original;
+    {
+        auto screen = platform.TakeScreen();
+        for (const Case& c : cases) {
+            original.push_back(screen->GetPixel(c.at.x, c.at.y));
+            ASSERT_NE(original.back(), CLR_INVALID) << c.at.x << "," << c.at.y;
+        }
+    }
+    for (const ColorRef Case::*color : {&Case::first, &Case::second}) {
+        {
+            auto screen = platform.TakeScreen();
+            for (const Case& c : cases) {
+                screen->SetPixel(c.at.x, c.at.y, c.*color);
+            }
+        }
+        auto screen = platform.TakeScreen();
+        for (const Case& c : cases) {
+            EXPECT_EQ(screen->GetPixel(c.at.x, c.at.y), c.*color) << c.at.x << "," << c.at.y;
+        }
+    }
+    auto screen = platform.TakeScreen();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        screen->SetPixel(cases[i].at.x, cases[i].at.y, original[i]);
+        EXPECT_EQ(screen->GetPixel(cases[i].at.x, cases[i].at.y), original[i]);
+    }
+}
+
+// Each point just outside the screen, and the screen pixel next to it, which a write outside
+// must leave alone.
+TEST_F(Win32Screen, OutsideReadsInvalidAndWritesChangeNothing)
+{
+    const std::vector<std::pair<Point, Point>> cases = {
+        {{-1, -1}, {0, 0}},
+        {{width, height}, {width - 1, height - 1}},
+        {{-1, 0}, {0, 0}},
+        {{0, -1}, {0, 0}},
+        {{width, 0}, {width - 1, 0}},
+        {{0, height}, {0, height - 1}},
+    };
+    auto screen = platform.TakeScreen();
+    for (const auto& [outside, inside] : cases) {
+        SCOPED_TRACE(std::to_string(outside.x) + "," + std::to_string(outside.y));
+        const ColorRef before = screen->GetPixel(inside.x, inside.y);
+        EXPECT_EQ(screen->GetPixel(outside.x, outside.y), CLR_INVALID);
+        screen->SetPixel(outside.x, outside.y, before ^ 0xFFFFFF);
+        EXPECT_EQ(screen->GetPixel(outside.x, outside.y), CLR_INVALID);
+        EXPECT_EQ(screen->GetPixel(inside.x, inside.y), before);
+    }
+}
+
+class Win32Mouse : public ::testing::Test {
+protected:
+    void MoveCursorTo(int x, int y)
+    {
+        RunXdotool("mousemove " + std::to_string(x) + " " + std::to_string(y));
+        std::int32_t cx = -1;
+        std::int32_t cy = -1;
+        EXPECT_TRUE(PollUntil([&] { return platform.GetCursorPos(cx, cy) && cx == x && cy == y; }))
+            << "wanted " << x << "," << y << ", cursor at " << cx << "," << cy;
+    }
+
+    Win32Platform platform;
+};
+
+TEST_F(Win32Mouse, CursorPositionFollowsThePointer)
+{
+    const int width = platform.ScreenWidth();
+    const int height = platform.ScreenHeight();
+    for (const Point& p :
+         {Point{100, 200}, Point{0, 0}, Point{width - 1, height - 1}, Point{666, 666}}) {
+        MoveCursorTo(p.x, p.y);
+    }
+}
+
+// The press lands on the virtual desktop's window (it covers the X screen); a press on a window
+// that is not Wine's would never reach the button state.
+TEST_F(Win32Mouse, LeftButtonBitsFollowPressAndRelease)
+{
+    MoveCursorTo(platform.ScreenWidth() / 2, platform.ScreenHeight() / 2);
+    platform.GetLeftButtonState();
+    ASSERT_EQ(platform.GetLeftButtonState(), 0);
+
+    // Never leave the X button held for the tests that come after, whatever fails here.
+    struct Release {
+        bool pressed = false;
+        ~Release()
+        {
+            if (pressed) {
+                RunXdotool("mouseup 1");
+            }
+        }
+    } release;
+
+    release.pressed = true;
+    RunXdotool("mousedown 1");
+    std::uint16_t state = 0;
+    ASSERT_TRUE(PollUntil([&] { return (state = platform.GetLeftButtonState()) != 0; }));
+    EXPECT_EQ(state, 0x8001);
+    EXPECT_EQ(platform.GetLeftButtonState(), 0x8000);
+    EXPECT_EQ(platform.GetLeftButtonState(), 0x8000);
+
+    release.pressed = false;
+    RunXdotool("mouseup 1");
+    ASSERT_TRUE(PollUntil([&] { return (state = platform.GetLeftButtonState()) != 0x8000; }));
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(platform.GetLeftButtonState(), 0);
+}
+
+std::wstring WindowText(HWND window)
+{
+    std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+    const int length = ::GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+struct SeenBox {
+    HWND window = nullptr;
+    std::wstring caption;
+    std::vector<std::wstring> texts;
+};
+
+// The box is a dialog of the thread that shows it; it is complete once it is visible.
+BOOL CALLBACK FindVisibleDialog(HWND window, LPARAM found)
+{
+    WCHAR className[16] = {};
+    ::GetClassNameW(window, className, 16);
+    if (std::wstring(className) == L"#32770" && ::IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK CollectText(HWND child, LPARAM texts)
+{
+    reinterpret_cast<std::vector<std::wstring>*>(texts)->push_back(WindowText(child));
+    return TRUE;
+}
+
+SeenBox WaitForDialogOf(DWORD threadId)
+{
+    SeenBox box;
+    PollUntil([&] {
+        ::EnumThreadWindows(threadId, FindVisibleDialog, reinterpret_cast<LPARAM>(&box.window));
+        return box.window != nullptr;
+    });
+    if (box.window != nullptr) {
+        box.caption = WindowText(box.window);
+        ::EnumChildWindows(box.window, CollectText, reinterpret_cast<LPARAM>(&box.texts));
+    }
+    return box;
+}
+
+TEST(Win32ErrorBox, ShowsUtf8TextsAsUnicodeAndReturnsWhenClosed)
+{
+    Win32Platform platform;
+    SeenBox box;
+    const DWORD threadId = ::GetCurrentThreadId();
+    std::thread closer([&] {
+        box = WaitForDialogOf(threadId);
+        if (box.window != nullptr) {
+            ::PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+        }
+    });
+    platform.ShowErrorBox("Критическая ошибка!", "\"Ждём\"\r\n\t\t\tМракослов\r\n\r\nЁ ё €");
+    closer.join();
+
+    ASSERT_NE(box.window, nullptr);
+    EXPECT_EQ(box.caption, L"Критическая ошибка!");
+    const std::wstring text = L"\"Ждём\"\r\n\t\t\tМракослов\r\n\r\nЁ ё €";
+    EXPECT_NE(std::find(box.texts.begin(), box.texts.end(), text), box.texts.end());
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# Runs one command inside a private Windows test environment: an Xvfb screen, a fresh Wine
+# prefix and one Wine virtual desktop that covers the whole X screen.
+#
+#   tools/wine_session.sh [--size WxH] [--fbdir DIR] -- COMMAND [ARGS...]
+#
+#   --size WxH   size of the X screen and of the virtual desktop (default 1280x1024). The desktop
+#                sits at (0, 0), so X root coordinates (xdotool) are Windows screen coordinates.
+#   --fbdir DIR  Xvfb keeps the live framebuffer in DIR/Xvfb_screen0 (an XWD file).
+#
+# COMMAND runs with these variables exported:
+#   DISPLAY            the Xvfb display, e.g. :1
+#   WINEPREFIX         the fresh prefix; every `wine prog.exe` in it runs in the one desktop
+#   WINEDEBUG=-all     LANG=C.UTF-8, no LC_* (so non-ASCII arguments reach Windows programs intact)
+#   WINE_SESSION_SIZE  the desktop size as WxH
+#
+# The desktop (X window "Default - Wine desktop", at +0+0) is up before COMMAND starts and stays up
+# until it ends, whether or not any program runs in it, so a press made with xdotool anywhere on
+# the X screen lands on Wine's window. The session's working files (prefix, xvfb.log, wine.log)
+# go to a new directory under $WINE_SESSION_DIR, or under build/ of the repository when that is
+# unset; it must be writable. Everything is torn down when COMMAND ends, fails or the session is
+# interrupted: Wine's processes, Xvfb and the directory (kept when WINE_SESSION_KEEP=1).
+# The exit code is COMMAND's; 125 when the session itself could not be set up.
+set -euo pipefail
+
+fail() {
+  echo "wine_session: $*" >&2
+  exit 125
+}
+
+usage() {
+  sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 125
+}
+
+size=1280x1024
+fbdir=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --size) [ $# -ge 2 ] || usage; size=$2; shift 2 ;;
+    --fbdir) [ $# -ge 2 ] || usage; fbdir=$2; shift 2 ;;
+    --) shift; break ;;
+    *) usage ;;
+  esac
+done
+[ $# -gt 0 ] || usage
+[[ "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || fail "bad size '$size'"
+
+base=${WINE_SESSION_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build}
+if ! mkdir -p "$base" || ! session=$(mktemp -d "$base/wine_session.XXXXXX"); then
+  fail "cannot write to $base"
+fi
+export WINEPREFIX=$session/prefix
+export WINEDEBUG=-all
+export LANG=C.UTF-8
+export WINE_SESSION_SIZE=$size
+for variable in "${!LC_@}"; do unset "$variable"; done
+xvfb_pid=
+
+# shellcheck disable=SC2317  # run by the EXIT trap
+teardown() {
+  # Without a prefix of its own wineserver -k would pick the caller's default one.
+  if [ -d "$WINEPREFIX" ]; then
+    wineserver -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ "${WINE_SESSION_KEEP:-0}" = 1 ]; then
+    echo "wine_session: kept $session" >&2
+  else
+    rm -rf "$session"
+  fi
+}
+trap teardown EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+started=$(date +%s%N)
+
+# Xvfb picks a free display itself and writes its number once it accepts connections.
+mkfifo "$session/displayfd"
+xvfb_args=(-screen 0 "${size}x24" -nolisten tcp -displayfd 3)
+if [ -n "$fbdir" ]; then
+  mkdir -p "$fbdir"
+  xvfb_args+=(-fbdir "$fbdir")
+fi
+Xvfb "${xvfb_args[@]}" 3>"$session/displayfd" >"$session/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+read -r -t 30 display <"$session/displayfd" || true
+[[ "$display" =~ ^[0-9]+$ ]] || { cat "$session/xvfb.log" >&2; fail "Xvfb did not start"; }
+export DISPLAY=:$display
+
+# No Mono or Gecko installer dialogs (nothing here needs them) and no menu entries in $HOME.
+log=$session/wine.log
+WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" timeout 300 wineboot -i >"$log" 2>&1 ||
+  fail "wineboot failed, see $log"
+# Every program of the prefix then runs in the one virtual desktop named Default.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$log" 2>&1 ||
+  fail "registry edit failed"
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f >>"$log" 2>&1 ||
+  fail "registry edit failed"
+# Let the start-up processes and the server end, so that the desktop starts afresh with the
+# settings above.
+timeout 120 wineserver -w || fail "the start-up processes did not end"
+
+# A console program that waits on input that never comes keeps the server and the desktop alive
+# for the whole session. Started here with its output in the log, the server and the desktop's
+# explorer do not inherit COMMAND's output: otherwise a caller that reads that output to its end
+# (ctest) would wait for them after every test. The pipe opened read-write never reaches its end
+# while this script holds it.
+mkfifo "$session/hold"
+exec {hold_fd}<>"$session/hold"
+wine cmd.exe <"$session/hold" >>"$log" 2>&1 {hold_fd}>&- &
+desktop_up=0
+for _ in $(seq 300); do
+  if xwininfo -root -children 2>/dev/null | grep -q "\"Default - Wine desktop\".* ${size}+0+0 "; then
+    desktop_up=1
+    break
+  fi
+  sleep 0.1
+done
+[ "$desktop_up" = 1 ] || fail "the virtual desktop did not appear"
+
+elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+echo "wine_session: DISPLAY=$DISPLAY, ${size} desktop, ready in ${elapsed_ms} ms" >&2
+
+status=0
+"$@" {hold_fd}>&- || status=$?
+exit "$status"
