@@ -1,0 +1,34 @@
+#include "win_app.h"
+
+#include "wnd.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+
+} // namespace
+
+CWinApp::CWinApp() { g_app = this; }
+
+CWinApp::~CWinApp() { g_app = nullptr; }
+
+BOOL CWinApp::InitInstance() { return TRUE; }
+
+void CWinApp::SetRegistryKey(const wchar_t* key) { m_registryKey = key; }
+
+CWinApp* CWinApp::Current() { return g_app; }
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    CWinApp* app = CWinApp::Current();
+    app->InitInstance();
+    if (app->m_pMainWnd) {
+        app->m_pMainWnd->DestroyWindow();
+    }
+    // The message loop posts the quit message again when it ends; its code is the program's.
+    MSG quit{};
+    if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        return static_cast<int>(quit.wParam);
+    }
+    return 0;
+}
