@@ -1,0 +1,180 @@
+"""The fixture of the end-to-end tests: one start of the program for all tests of a class.
+
+The tests of a class run in the order of their names and share the program's state, as a user
+would: each leaves the program running with no menu or dialog open, or says otherwise.
+"""
+
+import os
+import time
+import unittest
+
+from desktop import SPARK_RGB, Input, Probe, Program, Screen, centre, read_menu, wait_for, zigzag
+
+
+class Config:
+    exe = None
+    probe = None
+    framebuffer = None
+    work_dir = None
+
+
+CONFIG = Config()
+
+SETTINGS_TITLE = "Emberwisp - Настройки"
+ABOUT_TITLE = 'О программе "Emberwisp"'
+TIP = "Emberwisp"
+
+
+class ProgramCase(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.probe = Probe(CONFIG.probe)
+        cls.screen = Screen(CONFIG.framebuffer)
+        cls.input = Input()
+        cls.work_dir = CONFIG.work_dir
+        wait_for(lambda: cls.probe.taskbar()["tray"], "the desktop's taskbar window")
+        cls.before_start()
+        # An empty working directory of its own, where a file the program wrote would show.
+        cls.program_cwd = os.path.join(cls.work_dir, f"{cls.__name__}.cwd")
+        os.mkdir(cls.program_cwd)
+        cls.program = Program(CONFIG.exe, os.path.join(cls.work_dir, f"{cls.__name__}.log"),
+                              cls.program_cwd)
+        cls.icon = wait_for(cls.own_icon, "the program's tray icon")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.kill()
+
+    @classmethod
+    def before_start(cls):
+        """What a class needs to see or set up before the program starts."""
+
+    @classmethod
+    def own_icon(cls):
+        icons = [icon for icon in cls.probe.tray_icons() if icon["tool"] == TIP]
+        return icons[0] if icons else None
+
+    # Windows.
+
+    def visible(self, title, window_class="#32770"):
+        found = [w for w in self.program.visible_windows(self.probe)
+                 if w["class"] == window_class and w["text"] == title]
+        return found[0] if found else None
+
+    def wait_visible(self, title, window_class="#32770"):
+        return wait_for(lambda: self.visible(title, window_class), f"the window '{title}'")
+
+    def wait_gone(self, title, window_class="#32770"):
+        wait_for(lambda: not self.visible(title, window_class), f"'{title}' to close")
+
+    def controls(self, window):
+        return {c["id"]: c for c in self.probe.children(window["hwnd"])}
+
+    def click_control(self, window, control_id):
+        self.input.click(*centre(self.controls(window)[control_id]["rect"]))
+
+    # The tray menu.
+
+    def menu_window(self):
+        menus = [w for w in self.probe.windows() if w["class"] == "#32768" and w["visible"]]
+        return menus[0] if menus else None
+
+    def steady_region(self, rect):
+        """Waits until rect shows the same picture twice in a row and no spark, and returns it."""
+        previous = None
+
+        def settled():
+            nonlocal previous
+            frame = self.screen.grab()
+            rows = frame.rows(rect)
+            still = rows == previous and not frame.find(SPARK_RGB, rect)
+            previous = rows
+            time.sleep(0.15)
+            return frame if still else None
+
+        return wait_for(settled, "the menu to stand still, with no spark over it")
+
+    def open_menu(self):
+        """Opens the tray menu with a right click on the icon and reads it."""
+        self.input.click(*centre(self.icon["rect"]), button=3)
+        return self.read_shown_menu()
+
+    def read_shown_menu(self):
+        menu = wait_for(self.menu_window, "the tray menu")
+        # Off the menu, so that no item is highlighted and the icon's tip does not cover one.
+        left, top, _, _ = menu["rect"]
+        self.input.move(max(left - 200, 10), max(top - 100, 10))
+        frame = self.steady_region(menu["rect"])
+        return menu, read_menu(frame, menu["rect"], self.work_dir)
+
+    def close_menu(self, menu):
+        """Closes the menu with a click beside it, as keys do not reach it."""
+        self.input.click(max(menu["rect"][0] - 200, 10), max(menu["rect"][1] - 100, 10))
+        wait_for(lambda: not self.menu_window(), "the tray menu to close")
+
+    def choose(self, text):
+        menu, entries = self.open_menu()
+        items = [e for e in entries if e.kind == "item" and e.text.casefold() == text.casefold()]
+        self.assertEqual(len(items), 1, f"no menu item '{text}' in {entries}")
+        band = items[0].band
+        self.input.click(menu["rect"][0] + 40, (band[0] + band[1]) // 2)
+        wait_for(lambda: not self.menu_window(), "the tray menu to close")
+
+    # Sparks.
+
+    def steady_sparks(self):
+        """Waits until the spark pixels on the screen stay put, and returns them."""
+        previous = None
+
+        def settled():
+            nonlocal previous
+            points = self.screen.sparks()
+            still = points == previous
+            previous = points
+            time.sleep(0.25)
+            return (points,) if still else None
+
+        return wait_for(settled, "the sparks on the screen to stand still")[0]
+
+    def assert_sparks_follow(self, spot):
+        """Moving the cursor around spot makes new spark pixels appear along its path."""
+        before = self.steady_sparks()
+        path = zigzag(spot)
+        xs, ys = [p[0] for p in path], [p[1] for p in path]
+        near = (min(xs) - 40, min(ys) - 40, max(xs) + 40, max(ys) + 40)
+        mover = self.input.start_following(path)
+
+        def new_sparks():
+            nonlocal mover
+            if mover.poll() is not None:
+                mover = self.input.start_following(path)
+            return self.screen.sparks(near) - before
+
+        try:
+            # More than one, so that a pixel the pointer uncovers is not taken for a spark.
+            wait_for(lambda: len(new_sparks()) >= 3,
+                     f"sparks along the cursor's path around {spot}")
+        finally:
+            mover.wait()
+
+    def assert_no_new_sparks(self, spot):
+        """Moving the cursor around spot puts no new spark pixel anywhere on the screen.
+
+        The same path makes sparks within a tick or two while the animation runs; the watch
+        lasts for the whole path and half a second after it. Xvfb draws the mouse pointer into
+        the framebuffer, so a spark pixel under the pointer is missing from a picture: the
+        pixels known before the path are those seen with the pointer in two places.
+        """
+        path = zigzag(spot)
+        known = self.steady_sparks()
+        self.input.move(*path[0])
+        known |= self.steady_sparks()
+        mover = self.input.start_following(path)
+        end = None
+        while end is None or time.monotonic() < end:
+            if end is None and mover.poll() is not None:
+                end = time.monotonic() + 0.5
+            self.assertEqual(self.screen.sparks() - known, set(),
+                             f"new spark pixels while the cursor moved around {spot}")
+            time.sleep(0.03)

@@ -1,0 +1,78 @@
+#!/usr/bin/env python3
+"""Runs one group of end-to-end tests of emberwisp.exe in a Wine session of its own.
+
+    run_e2e.py --exe EMBERWISP.EXE --probe EMBERWISP_PROBE.EXE [--work-dir DIR] GROUP
+
+GROUP is shell, trail or fatal_point (the module test_GROUP.py). The script starts
+tools/wine_session.sh with a framebuffer directory and runs itself again inside it. What the
+tests leave (the program's output, the last menu picture) stays in a directory under DIR when a
+test fails, and is removed otherwise.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+REPOSITORY = os.path.dirname(os.path.dirname(HERE))
+INNER = "EMBERWISP_E2E_WORK"
+SCREEN_SIZE = "1024x768"
+
+
+def arguments():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--exe", required=True, help="the program under test")
+    parser.add_argument("--probe", required=True, help="emberwisp_probe.exe")
+    parser.add_argument("--work-dir", default=os.getcwd(), help="where sessions and leftovers go")
+    parser.add_argument("group", help="shell, trail or fatal_point")
+    return parser.parse_args()
+
+
+def run_session(args):
+    """Starts the session and this script inside it; returns the exit code."""
+    # Wine takes only an absolute prefix.
+    base = os.path.abspath(args.work_dir)
+    os.makedirs(base, exist_ok=True)
+    work = tempfile.mkdtemp(prefix=f"e2e_{args.group}.", dir=base)
+    environment = dict(os.environ, WINE_SESSION_DIR=work, **{INNER: work})
+    started = time.monotonic()
+    status = subprocess.call(
+        [os.path.join(REPOSITORY, "tools", "wine_session.sh"), "--size", SCREEN_SIZE,
+         "--fbdir", os.path.join(work, "framebuffer"), "--",
+         sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
+        env=environment)
+    print(f"e2e {args.group}: {time.monotonic() - started:.1f} s with the session",
+          file=sys.stderr)
+    if status == 0:
+        shutil.rmtree(work, ignore_errors=True)
+    else:
+        print(f"e2e {args.group}: leftovers in {work}", file=sys.stderr)
+    return status
+
+
+def run_tests(args, work):
+    sys.path.insert(0, HERE)
+    import program_case
+
+    program_case.CONFIG.exe = os.path.abspath(args.exe)
+    program_case.CONFIG.probe = os.path.abspath(args.probe)
+    program_case.CONFIG.framebuffer = os.path.join(work, "framebuffer", "Xvfb_screen0")
+    program_case.CONFIG.work_dir = work
+    suite = unittest.defaultTestLoader.loadTestsFromName(f"test_{args.group}")
+    result = unittest.TextTestRunner(verbosity=2, stream=sys.stderr).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+def main():
+    args = arguments()
+    work = os.environ.get(INNER)
+    return run_tests(args, work) if work else run_session(args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,62 @@
+"""Sparks leave nothing behind: every pixel they covered shows what it showed before."""
+
+import json
+import os
+import select
+import time
+
+from desktop import Screen, poll
+from program_case import ProgramCase
+
+
+class TrailTest(ProgramCase):
+
+    @classmethod
+    def before_start(cls):
+        # A background on which a wrongly restored pixel shows: no two neighbours alike, and no
+        # pixel in the spark colour, which would hide a spark that lands on it.
+        cls.pattern = cls.probe.start("pattern")
+        ready, _, _ = select.select([cls.pattern.stdout], [], [], 30)
+        if not ready or not cls.pattern.stdout.readline().startswith(b'{"painted"'):
+            raise AssertionError("the pattern window did not paint itself")
+        os.set_blocking(cls.pattern.stdout.fileno(), False)
+        cls.rest = (520, 330)
+        cls.input.move(*cls.rest)
+        # Through the X server, which leaves the mouse pointer out of the picture.
+        cls.before = Screen.capture()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.pattern.stdin.close()
+        cls.pattern.wait(30)
+
+    def test_drag_and_clicks_leave_every_pixel_as_it_was(self):
+        # A drag, then clicks here and there, then back to rest.
+        drag = [(150 + 12 * i, 150 + 7 * i) for i in range(50)]
+        script = ["mousemove", *drag[0], "mousedown", 1, *self.input.path_args(drag), "mouseup", 1]
+        for x, y in [(300, 550), (820, 200), (600, 620), (90, 700), (1000, 40)]:
+            script += ["mousemove", x, y, "sleep", 0.15, "click", 1, "sleep", 0.3]
+        actions = self.input.start(*script, "mousemove", *self.rest)
+        most = 0
+        while actions.poll() is None:
+            most = max(most, len(self.screen.sparks()))
+            time.sleep(0.02)
+        self.assertGreater(most, 20, "the drag and the clicks made hardly any sparks")
+
+        # The cursor stands still from here on; every spark has gone dark and expired within
+        # a second, so two are plenty.
+        time.sleep(2)
+        taskbar = self.probe.taskbar()["rect"]
+
+        def differences():
+            after = Screen.capture()
+            # The taskbar appeared with the program's tray icon, over the pattern.
+            return [p for p in after.differences(self.before, (0, 0, after.width, after.height))
+                    if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])]
+
+        left = poll(differences, lambda changed: not changed, timeout=5, interval=0.5)
+        self.assertEqual(len(left), 0, f"pixels left changed, first of them: {left[:20]}")
+        paints = [json.loads(line) for line in (self.pattern.stdout.read() or b"").splitlines()]
+        self.assertEqual(paints, [], "the pattern window was painted again, which would hide "
+                                     "anything the sparks left")
