@@ -16,6 +16,8 @@ DEFAULT_TEXTS = {
 }
 
 ES_READONLY = 0x0800
+BS_TYPEMASK = 0x000F
+BS_DEFPUSHBUTTON = 0x0001
 
 # Wine's own bookkeeping, which changes whatever program runs: the registry files the server
 # saves (the registry itself is compared through `reg export`), and the volatile key where
@@ -111,6 +113,10 @@ class ShellTest(ProgramCase):
         self.assertEqual({i: controls[i]["checked"] for i in (1000, 1001, 1003)},
                          {1000: 0, 1001: 1, 1003: 1})
         self.assertEqual({i: controls[i]["enabled"] for i in (1, 1004)}, {1: False, 1004: False})
+        # The tray's notifications share their number with DM_SETDEFID: after all the tray
+        # activity above, "Отмена" must still be the default button, so that Enter cancels.
+        self.assertEqual({i: controls[i]["style"] & BS_TYPEMASK for i in (1, 2)},
+                         {1: 0, 2: BS_DEFPUSHBUTTON})
         left, top, right, bottom = controls[1013]["client"]
         self.assertGreater((right - left) * (bottom - top), 0, "the swatch has no client area")
 
