@@ -31,3 +31,16 @@ class FatalPointTest(ProgramCase):
         self.input.click(*centre(self.probe.caption_buttons(window["hwnd"])["close"]))
         self.assertEqual(self.program.wait_exit(), 0)
         self.assertEqual(self.probe.tray_icons(), [])
+
+
+class ExitWithTheMessageBoxOpenTest(ProgramCase):
+
+    def test_exit_item_ends_the_program_while_the_box_holds_the_engine(self):
+        # The input worker waits in the box with the engine lock held and cannot stop; the
+        # program must end anyway, with exit code 0 and its icon gone.
+        self.input.follow([(650, 650), (660, 660), (666, 666)])
+        self.wait_visible(CAPTION)
+        self.choose("Выход")
+        self.assertEqual(self.program.wait_exit(), 0)
+        self.assertEqual(self.probe.tray_icons(), [])
+        self.assertFalse(self.visible(CAPTION), "the message box outlived the program")
