@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-if [ -n "${DISPLAY:-}" ] && size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2; exit}') && [ -n "$size" ]; then
+if [ -n "${DISPLAY:-}" ] && size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}') && [ -n "$size" ]; then
   cmake --preset win32
   cmake --build --preset win32 --target emberwisp
   export WINEPREFIX="$PWD/build/wine-run" WINEDEBUG=-all
