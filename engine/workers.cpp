@@ -78,6 +78,16 @@ bool IsAlive(WorkerSlot& slot)
     return slot.alive;
 }
 
+} // namespace
+
+void RenderTick(Platform& platform)
+{
+    const auto screen = platform.TakeScreen();
+    StepSparks();
+    DrawSparks(*screen);
+    RemoveExpiredSparks();
+}
+
 void InputTick(Platform& platform, bool& buttonHeld)
 {
     const SparkSettings& s = g_settings;
@@ -111,8 +121,6 @@ void InputTick(Platform& platform, bool& buttonHeld)
     }
 }
 
-} // namespace
-
 void RenderWorker()
 {
     Platform& platform = CurrentPlatform();
@@ -127,12 +135,7 @@ void RenderWorker()
         int sleepMs = 0;
         {
             std::lock_guard lock(g_engineLock);
-            {
-                const auto screen = platform.TakeScreen();
-                StepSparks();
-                DrawSparks(*screen);
-                RemoveExpiredSparks();
-            }
+            RenderTick(platform);
             sleepMs = TickSleepMs();
         }
         platform.Sleep(sleepMs);

@@ -9,6 +9,14 @@
 void RenderWorker();
 void InputWorker();
 
+class Platform;
+
+// One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. `buttonHeld`
+// belongs to one input worker: set when its click burst is thrown, cleared once the button reads
+// fully released.
+void RenderTick(Platform& platform);
+void InputTick(Platform& platform, bool& buttonHeld);
+
 bool IsRenderWorkerAlive();
 bool IsInputWorkerAlive();
 

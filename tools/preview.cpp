@@ -19,13 +19,14 @@
 
 #include "emitter.h"
 #include "memory_surface.h"
-#include "motion.h"
 #include "preview_desktop.h"
 #include "preview_export.h"
 #include "preview_image.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
+#include "test_platform.h"
+#include "workers.h"
 
 namespace {
 
@@ -80,25 +81,14 @@ InputSample ScriptAt(std::int32_t tick)
     return {static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y)), down};
 }
 
-// One tick of the input side, as the input worker does it: sample the cursor and the colour under
-// it, throw a small burst when it moved far enough, a large one when the button went down.
-void InputTick(MemorySurface& screen, InputSample input, bool& buttonHeld)
+// The button as Windows reports it: the first query after a press also says "pressed since the
+// last query" (0x8001), later ones only "down" (0x8000).
+void ScriptButton(TestPlatform& platform, bool down, bool wasDown)
 {
-    const SparkSettings& s = g_settings;
-    if (s.moveEnabled) {
-        g_prevCursor = g_cursor;
-        g_cursor = {input.x, input.y, screen.GetPixel(input.x, input.y)};
-        if (std::abs(g_prevCursor.x - g_cursor.x) >= s.cursorSensitivity ||
-            std::abs(g_prevCursor.y - g_cursor.y) >= s.cursorSensitivity) {
-            SpawnSparks("MouseMove");
-        }
+    if (down && !wasDown) {
+        platform.QueueButtonReadings({0x8001});
     }
-    if (s.clickEnabled) {
-        if (input.buttonDown && !buttonHeld) {
-            SpawnSparks("MouseClick");
-        }
-        buttonHeld = input.buttonDown;
-    }
+    platform.SetButtonSteady(down ? 0x8000 : 0x0000);
 }
 
 std::vector<ColorRef> DistinctColors(const std::vector<ColorRef>& pixels)
@@ -132,10 +122,13 @@ int main(int argc, char** argv)
     const std::string gifPath = (outDir / "preview.gif").string();
     const std::string sheetPath = (outDir / "preview_sheet.png").string();
 
+    // The engine's own worker ticks, driven one by one on a scripted platform whose screen is the
+    // desktop picture.
     CSparkEngine engine; // loads the default settings
-    g_screenWidth = kWidth;
-    g_screenHeight = kHeight;
-    MemorySurface screen(kWidth, kHeight);
+    TestPlatform platform(kWidth, kHeight);
+    MemorySurface& screen = platform.Screen();
+    g_screenWidth = platform.ScreenWidth();
+    g_screenHeight = platform.ScreenHeight();
     PaintDesktop(screen);
     const std::vector<ColorRef> original = screen.Pixels();
 
@@ -160,16 +153,18 @@ int main(int argc, char** argv)
         const InputSample start = ScriptAt(0);
         g_cursor = {start.x, start.y, screen.GetPixel(start.x, start.y)};
     }
+    bool wasDown = false;
     while (true) {
         const InputSample input = ScriptAt(tick);
         bool done = false;
         if (tick > 0) {
+            platform.SetCursor(input.x, input.y);
+            ScriptButton(platform, input.buttonDown, wasDown);
+            wasDown = input.buttonDown;
             std::lock_guard lock(g_engineLock);
-            InputTick(screen, input, buttonHeld);
+            InputTick(platform, buttonHeld);
             peakSparks = std::max(peakSparks, g_sparks.size());
-            StepSparks();
-            DrawSparks(screen);
-            RemoveExpiredSparks();
+            RenderTick(platform);
             done = tick >= kPathTicks && g_sparks.empty();
         }
 
