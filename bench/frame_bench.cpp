@@ -13,10 +13,10 @@
 
 #include "emitter.h"
 #include "memory_surface.h"
-#include "motion.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
+#include "workers.h"
 
 namespace {
 
@@ -61,9 +61,7 @@ std::int64_t RunLife(PixelSurface& screen)
 {
     std::int64_t frames = 0;
     while (!g_sparks.empty()) {
-        StepSparks();
-        DrawSparks(screen);
-        RemoveExpiredSparks();
+        RenderFrame(screen);
         ++frames;
     }
     return frames;

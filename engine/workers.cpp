@@ -80,13 +80,14 @@ bool IsAlive(WorkerSlot& slot)
 
 } // namespace
 
-void RenderTick(Platform& platform)
+void RenderFrame(PixelSurface& screen)
 {
-    const auto screen = platform.TakeScreen();
     StepSparks();
-    DrawSparks(*screen);
+    DrawSparks(screen);
     RemoveExpiredSparks();
 }
+
+void RenderTick(Platform& platform) { RenderFrame(*platform.TakeScreen()); }
 
 void InputTick(Platform& platform, bool& buttonHeld)
 {

@@ -10,6 +10,11 @@ void RenderWorker();
 void InputWorker();
 
 class Platform;
+class PixelSurface;
+
+// One frame on the given screen: move every spark, draw, drop the expired. The caller holds
+// g_engineLock.
+void RenderFrame(PixelSurface& screen);
 
 // One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. `buttonHeld`
 // belongs to one input worker: set when its click burst is thrown, cleared once the button reads

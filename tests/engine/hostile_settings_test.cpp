@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "engine_fixture.h"
-#include "motion.h"
+#include "workers.h"
 
 namespace {
 
@@ -218,9 +218,7 @@ TEST_F(HostileSettingsTest, EmitStepAndDrawStayDefinedAndBounded)
             SpawnSparks("MouseClick");
             SpawnSparks("MouseMove");
             ASSERT_LE(g_sparks.size(), kMaxSparks);
-            StepSparks();
-            DrawSparks(screen);
-            RemoveExpiredSparks();
+            RenderFrame(screen);
             for (const Spark& s : g_sparks) {
                 ASSERT_LE(s.savedGlow.size(), kMostGlowPixels);
             }

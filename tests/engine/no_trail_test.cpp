@@ -3,7 +3,7 @@
 #include <random>
 
 #include "engine_fixture.h"
-#include "motion.h"
+#include "workers.h"
 
 namespace {
 
@@ -104,9 +104,7 @@ protected:
     // The render worker's share, and the invariant it leaves between frames.
     static void RenderTick(MemorySurface& picture)
     {
-        StepSparks();
-        DrawSparks(picture);
-        RemoveExpiredSparks();
+        RenderFrame(picture);
         for (const Spark& s : g_sparks) {
             const std::size_t glow = s.radius > 0 ? 2 * static_cast<std::size_t>(s.radius) * (s.radius + 1) : 0;
             const std::size_t expected = s.hidden || s.extinguished ? 0 : glow;
