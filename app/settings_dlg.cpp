@@ -290,18 +290,7 @@ void CSettingsDlg::OnTraySettings()
     ShowWindow(SW_RESTORE);
 }
 
-void CSettingsDlg::OnTrayAnimation()
-{
-    if (g_renderState == STATE_RUNNING) {
-        g_inputState = STATE_STOPPED;
-        g_renderState = STATE_STOPPED;
-    } else {
-        g_renderState = STATE_RUNNING;
-        g_inputState = STATE_RUNNING;
-        m_engine.StartRenderWorker();
-        m_engine.StartInputWorker();
-    }
-}
+void CSettingsDlg::OnTrayAnimation() { m_engine.ToggleAnimation(); }
 
 void CSettingsDlg::OnTrayExit()
 {

@@ -20,6 +20,9 @@ public:
     virtual bool GetCursorPos(std::int32_t& x, std::int32_t& y) = 0;
     // Bit 15: the button is down; bit 0: it was pressed since the previous query.
     virtual std::uint16_t GetLeftButtonState() = 0;
+    // Whether a program of another process is running fullscreen in front (a game, a film, a slide
+    // show), over which nothing is drawn. Cheap enough for every tick: no pixel is read.
+    virtual bool FullscreenProgramInFront() = 0;
     // A modal error box without owner; returns when the user closes it. Texts are UTF-8.
     virtual void ShowErrorBox(std::string_view caption, std::string_view text) = 0;
     virtual void Sleep(int milliseconds) = 0;

@@ -80,4 +80,8 @@ public:
     // no thread could be started.
     bool StartRenderWorker();
     bool StartInputWorker();
+
+    // The tray's animation command: stops both workers while the animation runs, and otherwise
+    // starts both.
+    void ToggleAnimation();
 };

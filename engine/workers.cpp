@@ -99,8 +99,6 @@ void RenderFrame(PixelSurface& screen)
     RemoveExpiredSparks();
 }
 
-// With nothing in the air there is nothing to step, draw or remove: an idle tick leaves the
-// screen alone.
 void HideSparks(Platform& platform)
 {
     if (std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) { return !s.hidden; })) {
@@ -108,11 +106,19 @@ void HideSparks(Platform& platform)
     }
 }
 
+// With nothing in the air there is nothing to step, draw or remove: an idle tick leaves the
+// screen alone. While a fullscreen program is in front the animation pauses: its sparks are taken
+// off the screen and the list waits, unchanged, until the program has gone.
 void RenderTick(Platform& platform)
 {
-    if (!g_sparks.empty()) {
-        RenderFrame(*platform.TakeScreen());
+    if (g_sparks.empty()) {
+        return;
     }
+    if (platform.FullscreenProgramInFront()) {
+        HideSparks(platform);
+        return;
+    }
+    RenderFrame(*platform.TakeScreen());
 }
 
 namespace {
@@ -122,8 +128,12 @@ namespace {
 // in every tick. Guarded by g_engineLock.
 bool g_cursorColorRead = true;
 
+// No burst is thrown over a fullscreen program.
 void SpawnAtCursor(Platform& platform, std::string_view kind)
 {
+    if (platform.FullscreenProgramInFront()) {
+        return;
+    }
     if (!g_cursorColorRead) {
         g_cursor.color = platform.TakeScreen()->GetPixel(g_cursor.x, g_cursor.y);
         g_cursorColorRead = true;
@@ -243,3 +253,16 @@ bool StopWorkers(std::chrono::milliseconds timeout)
 
 bool CSparkEngine::StartRenderWorker() { return StartWorker(RenderSlot(), RenderWorker); }
 bool CSparkEngine::StartInputWorker() { return StartWorker(InputSlot(), InputWorker); }
+
+void CSparkEngine::ToggleAnimation()
+{
+    if (g_renderState == STATE_RUNNING) {
+        g_inputState = STATE_STOPPED;
+        g_renderState = STATE_STOPPED;
+    } else {
+        g_renderState = STATE_RUNNING;
+        g_inputState = STATE_RUNNING;
+        StartRenderWorker();
+        StartInputWorker();
+    }
+}

@@ -20,14 +20,15 @@ bool Overlap(const PixelRect& a, const PixelRect& b) { return !Intersection(a, b
 std::int64_t Size(const PixelRect& r) { return r.Width() * r.Height(); }
 
 // One copy of both costs no more than two copies of their own.
-bool WorthJoining(const PixelRect& a, const PixelRect& b)
+bool WorthJoining(const PixelRect& a, const PixelRect& b, std::int64_t copyCallInPixels)
 {
-    return Size(Union(a, b)) <= Size(a) + Size(b) + kCopyCallInPixels;
+    return Size(Union(a, b)) <= Size(a) + Size(b) + copyCallInPixels;
 }
 
 } // namespace
 
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds)
+std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds,
+                                 std::int64_t copyCallInPixels)
 {
     std::vector<PixelRect> areas;
     for (const PixelRect& box : boxes) {
@@ -45,7 +46,7 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
                 bestGrowth = growth;
             }
         }
-        if (best < areas.size() && WorthJoining(areas[best], inside)) {
+        if (best < areas.size() && WorthJoining(areas[best], inside, copyCallInPixels)) {
             areas[best] = Union(areas[best], inside);
         } else {
             areas.push_back(inside);
@@ -57,7 +58,7 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
         joined = false;
         for (std::size_t i = 0; i < areas.size(); ++i) {
             for (std::size_t j = i + 1; j < areas.size();) {
-                if (Overlap(areas[i], areas[j]) || WorthJoining(areas[i], areas[j])) {
+                if (Overlap(areas[i], areas[j]) || WorthJoining(areas[i], areas[j], copyCallInPixels)) {
                     areas[i] = Union(areas[i], areas[j]);
                     areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
                     joined = true;
@@ -70,8 +71,9 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
     return areas;
 }
 
-BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const PixelRect& bounds)
-    : screen_(std::move(screen)), bounds_(bounds)
+BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const PixelRect& bounds,
+                               std::int64_t copyCallInPixels)
+    : screen_(std::move(screen)), bounds_(bounds), copyCallInPixels_(copyCallInPixels)
 {
 }
 
@@ -80,7 +82,7 @@ BatchedSurface::~BatchedSurface() { Flush(); }
 void BatchedSurface::Prepare(std::span<const PixelRect> areas)
 {
     Flush();
-    for (const PixelRect& rect : PlanAreas(areas, bounds_)) {
+    for (const PixelRect& rect : PlanAreas(areas, bounds_, copyCallInPixels_)) {
         CopyIn(rect);
     }
 }
@@ -95,6 +97,28 @@ void BatchedSurface::CopyIn(const PixelRect& rect)
     // An area that cannot be read is neither read nor written: nothing is put back that was not
     // read first.
     area.readable = screen_->ReadArea(rect, area.pixels.data());
+    if (area.readable) {
+        area.copied = area.pixels;
+    }
+}
+
+bool BatchedSurface::DropChangedPixels(Area& area)
+{
+    const PixelRect& dirty = area.dirty;
+    recheck_.resize(static_cast<std::size_t>(Size(dirty)));
+    if (!screen_->ReadArea(dirty, recheck_.data())) {
+        return false;
+    }
+    const ColorRef* now = recheck_.data();
+    for (std::int32_t y = dirty.top; y < dirty.bottom; ++y) {
+        for (std::int32_t x = dirty.left; x < dirty.right; ++x, ++now) {
+            const std::size_t index = IndexIn(area, x, y);
+            if (*now != area.copied[index]) {
+                area.written[index] = 0;
+            }
+        }
+    }
+    return true;
 }
 
 std::size_t BatchedSurface::IndexIn(const Area& area, int x, int y)
@@ -143,8 +167,10 @@ void BatchedSurface::SetPixel(int x, int y, ColorRef color)
 
 void BatchedSurface::Flush()
 {
-    for (const Area& area : areas_) {
-        if (area.dirty.Empty()) {
+    for (Area& area : areas_) {
+        // Another window may have painted since the copy; the screen is read again just before the
+        // write-back, which leaves the moment in which a change can be lost as short as a pixel's.
+        if (area.dirty.Empty() || !DropChangedPixels(area)) {
             continue;
         }
         // The written pixels as rectangles: runs along each row, a run that continues one of the
@@ -177,7 +203,9 @@ void BatchedSurface::Flush()
             }
             std::swap(above, current);
         }
-        screen_->WriteArea(area.rect, area.pixels.data(), runs_);
+        if (!runs_.empty()) {
+            screen_->WriteArea(area.rect, area.pixels.data(), runs_);
+        }
     }
     areas_.clear();
     lastHit_ = 0;

@@ -23,24 +23,27 @@ public:
 // A copy of an area costs one call, whatever its size, plus a little for each pixel. This is the
 // number of pixels that one call is worth: two areas are copied as one when the points between
 // them cost less than a second call would. Where the compositor runs, a call costs about as much
-// as a whole frame's pixels; under Wine a call is worth a few thousand. This keeps a default click
-// burst to at most three copies a frame and a drag across the screen from copying all of it.
-inline constexpr std::int64_t kCopyCallInPixels = 128 * 128;
+// as a whole frame's pixels; under Wine a 256 x 256 copy costs about twenty small ones. This keeps
+// a default click burst to one area a frame and a drag across the screen from copying all of it.
+inline constexpr std::int64_t kCopyCallInPixels = 256 * 256;
 
 // Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
 // point of them the bounds hold, trading copied pixels against calls.
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds);
+std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds,
+                                 std::int64_t copyCallInPixels = kCopyCallInPixels);
 
 // A frame's view of the screen through copies: Prepare copies the planned areas in, every read is
-// served from the copies and every write goes into them, and Flush puts back exactly the pixels
-// the frame wrote, with their last values. A pixel the frame did not write is never put back, so
-// a window that repaints under the sparks during the frame keeps its new pixels. Reads and writes
-// give the same results, in the same order, as pixel-by-pixel calls on a screen that nobody else
-// paints. Points outside `bounds` read CLR_INVALID and ignore writes; a point outside every
-// prepared area is copied in on its own when first touched.
+// served from the copies and every write goes into them, and Flush puts back the pixels the frame
+// wrote, with their last values. A pixel the frame did not write is never put back, so a window
+// that repaints under the sparks during the frame keeps its new pixels; nor is a written pixel
+// that another window changed since the copy was made, since the frame decided on what it showed
+// before. Reads and writes give the same results, in the same order, as pixel-by-pixel calls on a
+// screen that nobody else paints. Points outside `bounds` read CLR_INVALID and ignore writes; a
+// point outside every prepared area is copied in on its own when first touched.
 class BatchedSurface final : public PixelSurface {
 public:
-    BatchedSurface(std::unique_ptr<AreaScreen> screen, const PixelRect& bounds);
+    BatchedSurface(std::unique_ptr<AreaScreen> screen, const PixelRect& bounds,
+                   std::int64_t copyCallInPixels = kCopyCallInPixels);
     ~BatchedSurface() override;
     BatchedSurface(const BatchedSurface&) = delete;
     BatchedSurface& operator=(const BatchedSurface&) = delete;
@@ -56,6 +59,7 @@ private:
         PixelRect rect;
         bool readable = false;
         std::vector<ColorRef> pixels;
+        std::vector<ColorRef> copied; // the pixels as the copy found them
         std::vector<std::uint8_t> written;
         PixelRect dirty; // bounds of the written pixels; empty while none is
     };
@@ -65,10 +69,15 @@ private:
     // the bounds.
     Area* AreaAt(int x, int y);
     static std::size_t IndexIn(const Area& area, int x, int y);
+    // Leaves out of the write-back every written pixel the screen no longer shows as copied;
+    // false when the screen cannot be read again, and then nothing of the area is put back.
+    bool DropChangedPixels(Area& area);
 
     std::unique_ptr<AreaScreen> screen_;
     PixelRect bounds_;
+    std::int64_t copyCallInPixels_;
     std::vector<Area> areas_;
     std::size_t lastHit_ = 0;
     std::vector<PixelRect> runs_;
+    std::vector<ColorRef> recheck_;
 };

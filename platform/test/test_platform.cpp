@@ -105,6 +105,7 @@ std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
 {
     std::function<void()> hook;
     Access access = Access::PerPixel;
+    std::int64_t copyCallInPixels = 0;
     {
         std::lock_guard lock(mutex_);
         Track(Kind::Unknown);
@@ -112,13 +113,15 @@ std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
         ++counts_.screensOut;
         hook = onTakeScreen_;
         access = access_;
+        copyCallInPixels = copyCallInPixels_;
     }
     if (hook) {
         hook();
     }
     if (access == Access::Batched) {
         return std::make_unique<BatchedSurface>(std::make_unique<LentAreas>(*this),
-                                                PixelRect{0, 0, screen_.Width(), screen_.Height()});
+                                                PixelRect{0, 0, screen_.Width(), screen_.Height()},
+                                                copyCallInPixels);
     }
     return std::make_unique<LentScreen>(*this);
 }
@@ -156,6 +159,14 @@ bool TestPlatform::GetCursorPos(std::int32_t& x, std::int32_t& y)
     x = cursorX_;
     y = cursorY_;
     return true;
+}
+
+bool TestPlatform::FullscreenProgramInFront()
+{
+    std::lock_guard lock(mutex_);
+    Track(Kind::Unknown);
+    ++counts_.fullscreenChecks;
+    return fullscreenInFront_;
 }
 
 std::uint16_t TestPlatform::GetLeftButtonState()
@@ -209,10 +220,11 @@ std::uint32_t TestPlatform::CurrentTime()
     return time_;
 }
 
-void TestPlatform::SetScreenAccess(Access access)
+void TestPlatform::SetScreenAccess(Access access, std::int64_t copyCallInPixels)
 {
     std::lock_guard lock(mutex_);
     access_ = access;
+    copyCallInPixels_ = copyCallInPixels;
 }
 
 void TestPlatform::SetReportedScreenSize(std::int32_t width, std::int32_t height)
@@ -227,6 +239,12 @@ void TestPlatform::SetCursor(std::int32_t x, std::int32_t y)
     std::lock_guard lock(mutex_);
     cursorX_ = x;
     cursorY_ = y;
+}
+
+void TestPlatform::SetFullscreenProgramInFront(bool inFront)
+{
+    std::lock_guard lock(mutex_);
+    fullscreenInFront_ = inFront;
 }
 
 void TestPlatform::SetCursorQueriesFail(bool fail)

@@ -27,6 +27,7 @@ public:
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
+    bool FullscreenProgramInFront() override;
     std::uint16_t GetLeftButtonState() override;
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
     void Sleep(int milliseconds) override;
@@ -36,13 +37,15 @@ public:
     MemorySurface& Screen() { return screen_; }
 
     // How the screen is lent: pixel by pixel (the default), or frame-batched through copies of
-    // whole areas, as the real program reaches it.
+    // whole areas, as the real program reaches it. A copy call worth fewer pixels splits a small
+    // screen's scenes into many areas.
     enum class Access { PerPixel, Batched };
-    void SetScreenAccess(Access access);
+    void SetScreenAccess(Access access, std::int64_t copyCallInPixels = kCopyCallInPixels);
 
     void SetReportedScreenSize(std::int32_t width, std::int32_t height);
     void SetCursor(std::int32_t x, std::int32_t y);
     void SetCursorQueriesFail(bool fail);
+    void SetFullscreenProgramInFront(bool inFront);
     // Readings handed out one per query; when they run out, every query reads `steady`.
     void QueueButtonReadings(std::initializer_list<std::uint16_t> readings);
     void SetButtonSteady(std::uint16_t reading);
@@ -71,6 +74,7 @@ public:
         int copiesOut = 0;
         int cursorQueries = 0;
         int buttonQueries = 0;
+        int fullscreenChecks = 0;
         int errorBoxes = 0;
         int renderSleeps = 0;
         int inputSleeps = 0;
@@ -103,11 +107,13 @@ private:
     std::condition_variable changed_;
     MemorySurface screen_;
     Access access_ = Access::PerPixel;
+    std::int64_t copyCallInPixels_ = kCopyCallInPixels;
     std::int32_t reportedWidth_;
     std::int32_t reportedHeight_;
     std::int32_t cursorX_ = 0;
     std::int32_t cursorY_ = 0;
     bool cursorFails_ = false;
+    bool fullscreenInFront_ = false;
     std::deque<std::uint16_t> buttonReadings_;
     std::uint16_t buttonSteady_ = 0;
     std::uint32_t time_ = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "batched_surface.h"
@@ -35,6 +36,10 @@ public:
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
+    // What the shell reports (busy, a Direct3D program fullscreen, presentation mode), or else a
+    // visible foreground window of another process that covers its whole monitor and is not the
+    // shell's desktop or taskbar.
+    bool FullscreenProgramInFront() override;
     std::uint16_t GetLeftButtonState() override;
     // Shown through the wide call, so that Russian texts come out right on any code page.
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
@@ -43,4 +48,10 @@ public:
 
 private:
     ScreenAccess access_;
+    // The window last found in front, and what was learnt of it.
+    std::mutex foregroundMutex_;
+    void* foreground_ = nullptr;
+    bool candidate_ = false;
+    PixelRect windowRect_;
+    PixelRect monitorRect_;
 };

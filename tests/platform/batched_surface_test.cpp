@@ -100,9 +100,9 @@ protected:
     std::unique_ptr<BatchedSurface> batch_;
 };
 
-// Another window repaints under the sparks while the frame runs: the points the frame did not
-// write keep the new pixels, and only the written ones are put back.
-TEST_F(BatchedSurfaceTest, PixelsTheFrameDidNotWriteKeepWhatAnotherPainterPutThere)
+// Another window repaints under the sparks while the frame runs: it keeps every pixel it
+// changed, written by the frame or not, and only the frame's other writes are put back.
+TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameKeepItsColours)
 {
     const PixelRect area{100, 100, 110, 110};
     batch_->Prepare({&area, 1});
@@ -118,20 +118,22 @@ TEST_F(BatchedSurfaceTest, PixelsTheFrameDidNotWriteKeepWhatAnotherPainterPutThe
 
     EXPECT_EQ(picture_.GetPixel(105, 105), 0x00AA0000u);
     EXPECT_EQ(picture_.GetPixel(101, 101), 0x00BB0000u);
-    EXPECT_EQ(picture_.GetPixel(108, 108), 0x00000001u);
+    EXPECT_EQ(picture_.GetPixel(108, 108), 0x00CC0000u) << "the frame wrote on what it no longer saw";
     EXPECT_EQ(picture_.GetPixel(102, 103), 0x00000003u);
-    EXPECT_EQ(areas_->copiesIn, 1);
+    EXPECT_EQ(areas_->copiesIn, 2) << "the copy, and the look before the write-back";
     EXPECT_EQ(areas_->copiesOut, 1);
-    EXPECT_EQ(areas_->pixelsOut, 2) << "only the two written pixels are put back";
+    EXPECT_EQ(areas_->pixelsOut, 1) << "only the one written pixel nobody else changed is put back";
 }
 
 TEST_F(BatchedSurfaceTest, OnlyAreasWithWritesArePutBackAndTheSurfaceStartsAfreshAfterAFlush)
 {
-    const PixelRect areas[] = {{0, 0, 5, 5}, {300, 200, 305, 205}};
+    const PixelRect areas[] = {{0, 0, 5, 5}, {395, 295, 400, 300}};
     batch_->Prepare(areas);
     EXPECT_EQ(areas_->copiesIn, 2);
     batch_->SetPixel(2, 2, 0x00000007);
     batch_->Flush();
+    EXPECT_EQ(areas_->copiesIn, 3) << "only the written area is looked at again";
+    EXPECT_EQ(areas_->pixelsIn, 51) << "and only where it was written";
     EXPECT_EQ(areas_->copiesOut, 1);
     batch_->Flush();
     EXPECT_EQ(areas_->copiesOut, 1) << "nothing is put back twice";
@@ -155,6 +157,7 @@ TEST_F(BatchedSurfaceTest, APointOutsideEveryAreaIsCopiedAloneAndOutsideTheScree
     EXPECT_EQ(areas_->copiesIn, 1);
     EXPECT_EQ(areas_->pixelsIn, 1);
     batch_->Flush();
+    EXPECT_EQ(areas_->copiesIn, 1);
     EXPECT_EQ(areas_->copiesOut, 0);
 }
 

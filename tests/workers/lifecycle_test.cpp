@@ -102,17 +102,8 @@ TEST_F(LifecycleTest, RandomStartsAndStopsNeverMakeTwoWorkersOfAKindAndAreNeverL
                 inputOwed = g_renderState == STATE_RUNNING;
                 break;
             case 4: // the animation command of the tray menu
-                if (g_renderState == STATE_RUNNING) {
-                    g_inputState = STATE_STOPPED;
-                    g_renderState = STATE_STOPPED;
-                    inputOwed = false;
-                } else {
-                    g_renderState = STATE_RUNNING;
-                    g_inputState = STATE_RUNNING;
-                    engine_.StartRenderWorker();
-                    engine_.StartInputWorker();
-                    inputOwed = true;
-                }
+                engine_.ToggleAnimation();
+                inputOwed = g_renderState == STATE_RUNNING;
                 break;
             default:
                 std::this_thread::yield();

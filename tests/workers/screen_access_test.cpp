@@ -20,11 +20,12 @@ bool SameSparks(const std::vector<Spark>& a, const std::vector<Spark>& b)
                       [](const Spark& x, const Spark& y) { return AllFields(x) == AllFields(y); });
 }
 
-std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t height, TestPlatform::Access access)
+std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t height, TestPlatform::Access access,
+                            std::int64_t copyCallInPixels)
 {
     TestPlatform platform(width, height);
     SetPlatform(platform);
-    platform.SetScreenAccess(access);
+    platform.SetScreenAccess(access, copyCallInPixels);
     RandomScene scene(seed, platform);
     scene.Begin();
     std::vector<Frame> frames{{platform.Screen().Pixels(), g_sparks}};
@@ -35,19 +36,21 @@ std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t
     return frames;
 }
 
-// Scenes on a small screen crowd sparks over each other and over the edges; on a wide one their
-// bursts lie far apart, in copies of their own.
+// Scenes on a small screen crowd sparks over each other and over the edges; on a wider one, with
+// copies that cost little, their bursts lie apart in many copies of their own.
 TEST(ScreenAccessTest, BatchedAndPixelByPixelScreensShowTheSameFramesAndKeepTheSameSparks)
 {
     constexpr int kScenes = 400;
     std::mt19937 master(0xBA7C4ED5u);
     for (int n = 0; n < kScenes; ++n) {
         const auto seed = static_cast<std::uint32_t>(master());
-        const std::int32_t width = n % 2 == 0 ? 40 : 240;
-        const std::int32_t height = n % 2 == 0 ? 30 : 160;
+        const bool wide = n % 2 == 1;
+        const std::int32_t width = wide ? 240 : 40;
+        const std::int32_t height = wide ? 160 : 30;
+        const std::int64_t copyCall = wide ? 64 : kCopyCallInPixels;
         SCOPED_TRACE(testing::Message() << "scene " << n << ", seed " << seed << ", " << width << " x " << height);
-        const std::vector<Frame> expected = RunScene(seed, width, height, TestPlatform::Access::PerPixel);
-        const std::vector<Frame> batched = RunScene(seed, width, height, TestPlatform::Access::Batched);
+        const std::vector<Frame> expected = RunScene(seed, width, height, TestPlatform::Access::PerPixel, copyCall);
+        const std::vector<Frame> batched = RunScene(seed, width, height, TestPlatform::Access::Batched, copyCall);
         ASSERT_EQ(batched.size(), expected.size());
         for (std::size_t f = 0; f < expected.size(); ++f) {
             ASSERT_EQ(batched[f].pixels, expected[f].pixels) << "screen after frame " << f;

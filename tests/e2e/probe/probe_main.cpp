@@ -336,7 +336,9 @@ int PrintCaptionButtons(HWND hwnd) {
 
 // A window over the whole screen, above every other, painted with a fixed pattern in which no
 // pixel has the spark colour. It reports every WM_PAINT, so that a test can tell that nothing
-// repainted it, and ends when its standard input closes.
+// repainted it, and ends when its standard input closes. Like a wallpaper it never becomes the
+// foreground window, clicked or not: a foreground window over the whole screen is a fullscreen
+// program, over which the sparks pause.
 LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   static int paints = 0;
   if (message == WM_PAINT) {
@@ -367,6 +369,7 @@ LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
   }
   if (message == WM_ERASEBKGND) return 1;
+  if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
   if (message == WM_DESTROY) {
     PostQuitMessage(0);
     return 0;
@@ -391,7 +394,7 @@ int RunPattern() {
   windowClass.lpszClassName = L"EmberwispProbePattern";
   RegisterClassW(&windowClass);
   const HWND window =
-      CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"pattern",
+      CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName, L"pattern",
                       WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                       nullptr, nullptr, windowClass.hInstance, nullptr);
   if (!window) return 1;
