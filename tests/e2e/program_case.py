@@ -284,7 +284,10 @@ class PatternBackgroundCase(ProgramCase):
 
     def learn_window(self, window):
         """Remembers where window shows and what it looks like with no spark over it."""
-        return window, self.steady_region(window["rect"]).rows(window["rect"])
+        # The spark pixels stand still once the sparks have died; the settings window's swatch
+        # shows the spark colour for good.
+        self.steady_sparks()
+        return window, self.screen.grab().rows(window["rect"])
 
     def wait_shown(self, known, what):
         window, picture = known

@@ -104,8 +104,10 @@ class StopsWithTheCloseBoxTest(PatternBackgroundCase):
         self.input.key("Escape")
         self.wait_gone(SETTINGS_TITLE)
 
-        left, top, _, _ = window["rect"]
-        self.input.xdotool(*drag((left - 100, top + 40), (left + 120, top + 60)))
+        # Into the window from beside it, so that it shows over sparks.
+        _, top, right, bottom = window["rect"]
+        middle = (top + bottom) // 2
+        self.input.xdotool(*drag((right + 150, middle), (right - 100, middle - 40)))
         self.choose_at_once("Настройки")
         self.wait_shown(known, "the settings window")
         self.input.click(*centre(close))
