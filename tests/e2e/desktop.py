@@ -10,6 +10,7 @@ import collections
 import json
 import os
 import re
+import select
 import struct
 import subprocess
 import tempfile
@@ -95,12 +96,46 @@ class Frame:
                 ]
         return changed
 
+    def with_picture(self, rect, rows):
+        """A copy of this capture in which rect shows rows (R, G, B bytes, as pattern_rows)."""
+        if self.bpp != 3 or self.order != (0, 1, 2):
+            raise ValueError("only a capture's frame takes a picture of R, G, B rows")
+        data = bytearray(self.data)
+        left, top, right, _ = rect
+        for y, row in enumerate(rows, top):
+            start = self.offset + y * self.stride + left * 3
+            data[start: start + (right - left) * 3] = row
+        return Frame(bytes(data), self.width, self.height, self.offset, self.stride, 3, self.order)
+
     def save_ppm(self, rect, path):
         left, top, right, bottom = rect
         with open(path, "wb") as out:
             out.write(b"P6 %d %d 255\n" % (right - left, bottom - top))
             for y in range(top, bottom):
                 out.write(b"".join(bytes(self.rgb(x, y)) for x in range(left, right)))
+
+
+def pattern_rows(width, height, phase):
+    """What a pattern window of the probe (PatternPixel) shows in its client area, row by row,
+    as R, G, B bytes."""
+    columns = range(width)
+    rows = []
+    for y in range(height):
+        row = bytearray(3 * width)
+        row[0::3] = bytes((x * 3 + y + phase * 7) & 0xFF for x in columns)
+        row[1::3] = bytes(((x ^ y) * 5 + phase * 11) & 0xFF for x in columns)
+        row[2::3] = bytes(((x // 8 + y // 8 + phase) & 0x0F) << 4 for x in columns)
+        rows.append(bytes(row))
+    return rows
+
+
+def describe_points(points):
+    """How many points, the box around them and the first few, for a failure message."""
+    if not points:
+        return "no pixel differs"
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    return (f"{len(points)} pixels differ, within x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)};"
+            f" first of them: {sorted(points, key=lambda p: (p[1], p[0]))[:12]}")
 
 
 class Screen:
@@ -197,11 +232,19 @@ class Probe:
 
     def start(self, *args):
         """A probe that runs until its standard input is closed."""
-        return subprocess.Popen(["wine", self.exe, *args], stdin=subprocess.PIPE,
+        return subprocess.Popen(["wine", self.exe, *map(str, args)], stdin=subprocess.PIPE,
                                 stdout=subprocess.PIPE)
+
+    def start_window(self, *args):
+        """A pattern window of the probe (pattern, painter, fullscreen), once it has painted
+        itself or, if it starts hidden, once it is ready."""
+        return PatternWindow(self.start(*args))
 
     def windows(self):
         return self.ask("windows")
+
+    def foreground(self):
+        return self.ask("foreground")[0]
 
     def children(self, hwnd):
         return self.ask("children", hwnd)
@@ -222,6 +265,48 @@ class Probe:
 
     def menu_text_widths(self, texts):
         return {line["text"]: line for line in self.ask("menu-text-width", *texts)}
+
+
+class PatternWindow:
+    """A running pattern window of the probe: what it reported, and the commands it takes."""
+
+    def __init__(self, process):
+        self.process = process
+        ready, _, _ = select.select([process.stdout], [], [], 30)
+        first = json.loads(process.stdout.readline() or b"null") if ready else None
+        if not first:
+            process.kill()
+            raise AssertionError("the probe's window did not show up")
+        os.set_blocking(process.stdout.fileno(), False)
+        self.reports = [first]
+        self._partial = b""
+
+    def read(self):
+        """Every report so far, the first one included."""
+        data = self._partial + (self.process.stdout.read() or b"")
+        *lines, self._partial = data.split(b"\n")
+        self.reports += [json.loads(line) for line in lines if line]
+        return self.reports
+
+    def command(self, line):
+        self.process.stdin.write(line.encode() + b"\n")
+        self.process.stdin.flush()
+
+    def repaint(self):
+        """Repaints the window with the picture it shows and waits until it has."""
+        paints = max(r.get("painted", 0) for r in self.read())
+        self.command("repaint")
+        self.wait_report(lambda report: report.get("painted", 0) > paints, "a repaint")
+
+    def wait_report(self, condition, what, timeout=15.0):
+        return wait_for(lambda: next((r for r in self.read() if condition(r)), None), what,
+                        timeout)
+
+    def close(self):
+        """Closes the window (the end of its input) and waits for the probe to end."""
+        if self.process.poll() is None:
+            self.process.stdin.close()
+            self.process.wait(30)
 
 
 class Program:

@@ -5,10 +5,12 @@ would: each leaves the program running with no menu or dialog open, or says othe
 """
 
 import os
+import re
 import time
 import unittest
 
-from desktop import SPARK_RGB, Input, Probe, Program, Screen, centre, read_menu, wait_for, zigzag
+from desktop import (SPARK_RGB, Input, Probe, Program, Screen, centre, describe_points, poll,
+                     read_menu, wait_for, zigzag)
 
 
 class Config:
@@ -114,12 +116,19 @@ class ProgramCase(unittest.TestCase):
         wait_for(lambda: not self.menu_window(), "the tray menu to close")
 
     def choose(self, text):
+        """Opens the menu, clicks the item and returns the entries as the menu showed them."""
         menu, entries = self.open_menu()
-        items = [e for e in entries if e.kind == "item" and e.text.casefold() == text.casefold()]
+        self.input.click(*self.item_point(menu, entries, text))
+        wait_for(lambda: not self.menu_window(), "the tray menu to close")
+        return entries
+
+    def item_point(self, menu, entries, text):
+        # OCR sometimes reads a bar beside a text.
+        items = [e for e in entries
+                 if e.kind == "item" and re.sub(r"\W", "", e.text).casefold() == text.casefold()]
         self.assertEqual(len(items), 1, f"no menu item '{text}' in {entries}")
         band = items[0].band
-        self.input.click(menu["rect"][0] + 40, (band[0] + band[1]) // 2)
-        wait_for(lambda: not self.menu_window(), "the tray menu to close")
+        return menu["rect"][0] + 40, (band[0] + band[1]) // 2
 
     # Sparks.
 
@@ -178,3 +187,109 @@ class ProgramCase(unittest.TestCase):
             self.assertEqual(self.screen.sparks() - known, set(),
                              f"new spark pixels while the cursor moved around {spot}")
             time.sleep(0.03)
+
+
+def similar(frame, rect, rows, share=0.9):
+    """Whether rect of frame shows at least `share` of the pixels of rows (taken from a frame of
+    the same kind): sparks or the pointer may cover a few."""
+    left, _, right, _ = rect
+    bpp = frame.bpp
+    same = total = 0
+    for mine, theirs in zip(frame.rows(rect), rows):
+        total += right - left
+        if mine == theirs:
+            same += right - left
+            continue
+        same += sum(mine[i:i + bpp] == theirs[i:i + bpp] for i in range(0, len(mine), bpp))
+    return total and same >= share * total
+
+
+class PatternBackgroundCase(ProgramCase):
+    """A program start over the probe's pattern, which lies below the program's windows, its
+    message box and its menu; `before` is the screen before the program started.
+
+    Acting with sparks in the air leaves no time for reading the menu or asking the probe where
+    a window is: a test learns where they show once (`learn_menu`, `learn_window`) and later acts
+    as soon as the framebuffer shows the same picture there again.
+    """
+
+    REST = (520, 330)
+
+    @classmethod
+    def before_start(cls):
+        cls.background = cls.probe.start_window("pattern", "below")
+        cls.input.move(*cls.REST)
+        cls.before = Screen.capture()
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        # The taskbar shows with the program's icon, over the pattern.
+        cls.above_taskbar = (0, 0, cls.before.width, cls.probe.taskbar()["rect"][1])
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.background.close()
+
+    def setUp(self):
+        # What an earlier test left on the screen does not count against this one.
+        self.background.repaint()
+
+    def assert_screen(self, expected, what, ignore=None, rect=None, timeout=5.0):
+        """Waits until rect, by default the screen above the taskbar, shows expected pixel for
+        pixel but for the rect ignore, and fails with what is left otherwise; the last picture
+        is kept in the work directory."""
+        rect = rect or self.above_taskbar
+        after = None
+
+        def outside(point):
+            return not (ignore and ignore[0] <= point[0] < ignore[2]
+                        and ignore[1] <= point[1] < ignore[3])
+
+        def differences():
+            nonlocal after
+            after = Screen.capture()
+            return [p for p in after.differences(expected, rect) if outside(p)]
+
+        changed = poll(differences, lambda points: not points, timeout, 0.3)
+        if changed:
+            name = "".join(c if c.isalnum() else "_" for c in what)[:60]
+            after.save_ppm((0, 0, after.width, after.height),
+                           os.path.join(self.work_dir, f"{name}.ppm"))
+            self.fail(f"{what}: {describe_points(changed)}")
+
+    def learn_menu(self):
+        """Opens the menu, reads it and closes it again; returns its entries."""
+        # The way to the icon throws sparks, which would fly over the menu while it is read.
+        self.input.move(*centre(self.icon["rect"]))
+        wait_for(lambda: not self.screen.sparks(), "the sparks to die")
+        menu, entries = self.open_menu()
+        type(self).known_menu = (menu, entries, self.screen.grab().rows(menu["rect"]))
+        self.close_menu(menu)
+        return entries
+
+    def choose_at_once(self, text):
+        """Chooses an item of the menu learned before, with no pause but the menu's own.
+
+        The button stays down long enough for the input worker to see it, as a user's click:
+        the press throws a burst over the menu just before the item acts.
+        """
+        menu, entries, picture = self.known_menu
+        item = self.item_point(menu, entries, text)
+        self.input.click(*centre(self.icon["rect"]), button=3)
+        wait_for(lambda: similar(self.screen.grab(), menu["rect"], picture), "the tray menu",
+                 interval=0.01)
+        self.input.xdotool("mousemove", *item, "mousedown", 1, "sleep", 0.1, "mouseup", 1)
+
+    def learn_window(self, window):
+        """Remembers where window shows and what it looks like with no spark over it."""
+        # The spark pixels stand still once the sparks have died; the settings window's swatch
+        # shows the spark colour for good.
+        self.steady_sparks()
+        return window, self.screen.grab().rows(window["rect"])
+
+    def wait_shown(self, known, what):
+        window, picture = known
+        wait_for(lambda: similar(self.screen.grab(), window["rect"], picture), what,
+                 interval=0.01)

@@ -334,74 +334,160 @@ int PrintCaptionButtons(HWND hwnd) {
   return 0;
 }
 
-// A window over the whole screen, above every other, painted with a fixed pattern in which no
-// pixel has the spark colour. It reports every WM_PAINT, so that a test can tell that nothing
-// repainted it, and ends when its standard input closes. Like a wallpaper it never becomes the
-// foreground window, clicked or not: a foreground window over the whole screen is a fullscreen
-// program, over which the sparks pause.
-LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  static int paints = 0;
-  if (message == WM_PAINT) {
-    PAINTSTRUCT paint;
-    const HDC dc = BeginPaint(hwnd, &paint);
-    RECT client;
-    GetClientRect(hwnd, &client);
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = client.right;
-    info.bmiHeader.biHeight = -client.bottom;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    std::vector<DWORD> pixels(static_cast<size_t>(client.right) * client.bottom);
-    for (int y = 0; y < client.bottom; ++y) {
-      for (int x = 0; x < client.right; ++x) {
-        // Blue is always a multiple of 16, so never 99, the spark colour's blue.
-        const DWORD red = static_cast<DWORD>(x * 3 + y) & 0xFF;
-        const DWORD green = static_cast<DWORD>((x ^ y) * 5) & 0xFF;
-        const DWORD blue = (static_cast<DWORD>(x / 8 + y / 8) & 0x0F) << 4;
-        pixels[static_cast<size_t>(y) * client.right + x] = (red << 16) | (green << 8) | blue;
-      }
-    }
-    SetDIBitsToDevice(dc, 0, 0, client.right, client.bottom, 0, 0, 0, client.bottom, pixels.data(),
-                      &info, DIB_RGB_COLORS);
-    EndPaint(hwnd, &paint);
-    Json().Int("painted", ++paints).Print();
-    return 0;
-  }
-  if (message == WM_ERASEBKGND) return 1;
-  if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
-  if (message == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcW(hwnd, message, wParam, lParam);
+// The probe's windows are painted with a pattern in which no pixel has the spark colour and in
+// which every pixel changes from one phase to the next, so that a pixel written back from an older
+// picture shows. Phase 0 is the background of the trail tests.
+DWORD PatternPixel(int x, int y, int phase) {
+  // Blue is always a multiple of 16, so never 99, the spark colour's blue.
+  const DWORD red = static_cast<DWORD>(x * 3 + y + phase * 7) & 0xFF;
+  const DWORD green = static_cast<DWORD>((x ^ y) * 5 + phase * 11) & 0xFF;
+  const DWORD blue = (static_cast<DWORD>(x / 8 + y / 8 + phase) & 0x0F) << 4;
+  return (red << 16) | (green << 8) | blue;
 }
 
-DWORD WINAPI CloseOnEndOfInput(void* window) {
+// Where a pattern window lies among the others.
+enum class Layer { kTopmost, kNormal, kBottom };
+
+struct PatternWindow {
+  RECT rect;
+  Layer layer;
+  // Whether the window takes the foreground when it shows or is clicked. The background must
+  // not: a foreground window of another process that covers the screen is a fullscreen program.
+  bool activates;
+  bool startsHidden;
+  int phase;
+  int paints = 0;
+};
+
+// Lines on standard input: "show" shows the window and brings it to the foreground, "paint"
+// repaints it with the next phase, "repaint" with the same one. The end of input closes it.
+constexpr UINT kShowCommand = WM_APP;
+constexpr UINT kPaintCommand = WM_APP + 1;  // wParam: how far the phase moves
+
+void PaintPattern(HWND hwnd, const PatternWindow& window) {
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(hwnd, &paint);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = client.right;
+  info.bmiHeader.biHeight = -client.bottom;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  std::vector<DWORD> pixels(static_cast<size_t>(client.right) * client.bottom);
+  for (int y = 0; y < client.bottom; ++y) {
+    for (int x = 0; x < client.right; ++x) {
+      pixels[static_cast<size_t>(y) * client.right + x] = PatternPixel(x, y, window.phase);
+    }
+  }
+  SetDIBitsToDevice(dc, 0, 0, client.right, client.bottom, 0, 0, 0, client.bottom, pixels.data(),
+                    &info, DIB_RGB_COLORS);
+  EndPaint(hwnd, &paint);
+}
+
+// Reports every WM_PAINT, so that a test can tell whether something repainted the window and
+// which picture it shows.
+LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* window = reinterpret_cast<PatternWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (message == WM_NCCREATE) {
+    window = static_cast<PatternWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  }
+  if (!window) return DefWindowProcW(hwnd, message, wParam, lParam);
+  switch (message) {
+    case WM_PAINT:
+      PaintPattern(hwnd, *window);
+      Json()
+          .Int("painted", ++window->paints)
+          .Int("phase", window->phase)
+          .Bool("foreground", GetForegroundWindow() == hwnd)
+          .Print();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_MOUSEACTIVATE:
+      return window->activates ? MA_ACTIVATE : MA_NOACTIVATE;
+    case kShowCommand:
+      ShowWindow(hwnd, window->activates ? SW_SHOW : SW_SHOWNOACTIVATE);
+      // Under the taskbar and every window the program shows, whenever they show.
+      if (window->layer == Layer::kBottom) {
+        SetWindowPos(hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      }
+      if (window->activates) SetForegroundWindow(hwnd);
+      UpdateWindow(hwnd);
+      return 0;
+    case kPaintCommand:
+      window->phase += static_cast<int>(wParam);
+      InvalidateRect(hwnd, nullptr, FALSE);
+      UpdateWindow(hwnd);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+DWORD WINAPI ReadCommands(void* window) {
+  const HWND hwnd = static_cast<HWND>(window);
+  std::string line;
   char buffer[256];
   DWORD read = 0;
   while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read) {
+    for (DWORD i = 0; i < read; ++i) {
+      if (buffer[i] != '\n') {
+        line += buffer[i];
+        continue;
+      }
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line == "show") PostMessageW(hwnd, kShowCommand, 0, 0);
+      if (line == "paint") PostMessageW(hwnd, kPaintCommand, 1, 0);
+      if (line == "repaint") PostMessageW(hwnd, kPaintCommand, 0, 0);
+      line.clear();
+    }
   }
-  PostMessageW(static_cast<HWND>(window), WM_CLOSE, 0, 0);
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
   return 0;
 }
 
-int RunPattern() {
+int RunPattern(PatternWindow window) {
   WNDCLASSW windowClass = {};
   windowClass.lpfnWndProc = PatternProc;
   windowClass.hInstance = GetModuleHandleW(nullptr);
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = L"EmberwispProbePattern";
   RegisterClassW(&windowClass);
-  const HWND window =
-      CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName, L"pattern",
-                      WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
-                      nullptr, nullptr, windowClass.hInstance, nullptr);
-  if (!window) return 1;
-  ShowWindow(window, SW_SHOWNOACTIVATE);
-  CloseHandle(CreateThread(nullptr, 0, CloseOnEndOfInput, window, 0, nullptr));
+  const DWORD style = WS_EX_TOOLWINDOW | (window.layer == Layer::kTopmost ? WS_EX_TOPMOST : 0) |
+                      (window.activates ? 0 : WS_EX_NOACTIVATE);
+  const RECT& r = window.rect;
+  const HWND hwnd = CreateWindowExW(style, windowClass.lpszClassName, L"pattern", WS_POPUP, r.left,
+                                    r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                    windowClass.hInstance, &window);
+  if (!hwnd) return 1;
+  if (window.startsHidden) {
+    Json().Bool("ready", true).Print();
+  } else {
+    SendMessageW(hwnd, kShowCommand, 0, 0);
+  }
+  CloseHandle(CreateThread(nullptr, 0, ReadCommands, hwnd, 0, nullptr));
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+RECT WholeScreen() {
+  return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+int PrintForeground() {
+  const HWND hwnd = GetForegroundWindow();
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  const auto names = ProcessNames();
+  const auto name = names.find(pid);
+  Describe(hwnd).Str("exe", name == names.end() ? L"" : name->second).Print();
   return 0;
 }
 
@@ -432,10 +518,25 @@ int main() {
     }
     return 0;
   }
-  if (command == L"pattern" && argc == 2) return RunPattern();
+  // The background of the trail tests, above every other window; "below", under every other.
+  if (command == L"pattern" && (argc == 2 || (argc == 3 && std::wstring(argv[2]) == L"below"))) {
+    return RunPattern({WholeScreen(), argc == 2 ? Layer::kTopmost : Layer::kBottom, false, false, 0});
+  }
+  // A window that repaints itself with a new picture on each "paint", above the background.
+  if (command == L"painter" && argc == 6) {
+    const RECT rect = {std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
+                       std::wcstol(argv[4], nullptr, 10), std::wcstol(argv[5], nullptr, 10)};
+    return RunPattern({rect, Layer::kNormal, false, false, 1});
+  }
+  // A fullscreen program: over the whole screen and every window, in the foreground from "show".
+  if (command == L"fullscreen" && argc == 2) {
+    return RunPattern({WholeScreen(), Layer::kTopmost, true, true, 50});
+  }
+  if (command == L"foreground" && argc == 2) return PrintForeground();
   std::fputs(
       "usage: emberwisp_probe windows | children HWND | tray | caption-buttons HWND\n"
-      "       | menu-text-width TEXT... | pattern\n",
+      "       | menu-text-width TEXT... | pattern [below] | painter L T R B | fullscreen\n"
+      "       | foreground\n",
       stderr);
   return 2;
 }
