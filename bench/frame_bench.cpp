@@ -10,12 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <limits>
-#include <stdexcept>
 #include <vector>
 
 #include "emitter.h"
 #include "memory_surface.h"
+#include "recording_surface.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
@@ -71,45 +70,6 @@ std::int64_t RunLife(PixelSurface& screen)
     return frames;
 }
 
-// One pixel call. Glow points lie at most kMaxGlowRadius outside the screen, so 16 bits hold them.
-struct PixelCall {
-    std::int16_t x;
-    std::int16_t y;
-    bool write;
-    ColorRef color;
-};
-
-// Passes every call on to the surface it wraps and records it.
-class RecordingSurface final : public PixelSurface {
-public:
-    RecordingSurface(PixelSurface& target, std::vector<PixelCall>& calls) : target_(target), calls_(calls) {}
-
-    ColorRef GetPixel(int x, int y) override
-    {
-        const ColorRef color = target_.GetPixel(x, y);
-        calls_.push_back({Narrow(x), Narrow(y), false, color});
-        return color;
-    }
-
-    void SetPixel(int x, int y, ColorRef color) override
-    {
-        calls_.push_back({Narrow(x), Narrow(y), true, color});
-        target_.SetPixel(x, y, color);
-    }
-
-private:
-    static std::int16_t Narrow(int v)
-    {
-        if (v < std::numeric_limits<std::int16_t>::min() || v > std::numeric_limits<std::int16_t>::max()) {
-            throw std::out_of_range("pixel call far outside the screen");
-        }
-        return static_cast<std::int16_t>(v);
-    }
-
-    PixelSurface& target_;
-    std::vector<PixelCall>& calls_;
-};
-
 struct LifeTrace {
     std::vector<PixelCall> calls;
     std::size_t sparks = 0;
@@ -127,12 +87,13 @@ const LifeTrace& RecordedLife()
         UseDefaults();
         MemorySurface screen = MakeScreen();
         const std::vector<ColorRef> before = screen.Pixels();
-        RecordingSurface recorder(screen, t.calls);
+        RecordingSurface recorder(screen);
         SpawnBurst(screen);
         t.sparks = g_sparks.size();
         t.frames = RunLife(recorder);
+        t.calls = std::move(recorder.calls);
         for (const PixelCall& call : t.calls) {
-            ++(call.write ? t.writes : t.reads);
+            ++(call.kind == PixelCall::Set ? t.writes : t.reads);
         }
         t.restored = screen.Pixels() == before;
         return t;
@@ -201,7 +162,7 @@ void BM_BarePixelTraffic(benchmark::State& state)
         const auto start = Clock::now();
         ColorRef sum = 0;
         for (const PixelCall& call : trace.calls) {
-            if (call.write) {
+            if (call.kind == PixelCall::Set) {
                 screen->SetPixel(call.x, call.y, call.color);
             } else {
                 sum += screen->GetPixel(call.x, call.y);

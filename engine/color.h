@@ -5,11 +5,9 @@
 // A screen colour as Windows stores it: red in the low byte, then green, then blue, top byte 0.
 using ColorRef = std::uint32_t;
 
-// The value a pixel read gives for a point it cannot read. Spelled exactly as in wingdi.h, so that
-// either header may come first in a translation unit.
-#ifndef CLR_INVALID
-#define CLR_INVALID 0xFFFFFFFF
-#endif
+// The value a pixel read gives for a point it cannot read: Windows' CLR_INVALID, which the Windows
+// side checks against this.
+inline constexpr ColorRef kInvalidColor = 0xFFFFFFFF;
 
 constexpr ColorRef MakeColor(int red, int green, int blue)
 {

@@ -21,7 +21,7 @@ struct PixelRect {
 };
 
 // What the renderer needs of a screen: single-pixel reads and writes. Origin top-left, x to the
-// right, y downwards. A read of a point that cannot be read gives CLR_INVALID; a write there is
+// right, y downwards. A read of a point that cannot be read gives kInvalidColor; a write there is
 // ignored.
 //
 // A surface that batches its screen access is told, before a frame's first call, every area the

@@ -7,8 +7,9 @@
 #include "color.h"
 
 // The tuning parameters of the effect, copied whole. A Min above its Max is valid: every pair is
-// drawn with RandomBetween, which takes its bounds in either order. The three colour components
-// always agree with sparkColor.
+// drawn with RandomBetween, which takes its bounds in either order. The glow blends towards the
+// three colour components and the centre is painted in sparkColor: the defaults make them one
+// colour, while SetSettings stores whatever record it is given.
 struct SparkSettings {
     bool clickEnabled;
     bool moveEnabled;

@@ -40,7 +40,7 @@ struct Spark {
     GlowTarget paintedGlow;
 };
 
-// One sample of the cursor: its position and the colour under it (CLR_INVALID when unreadable).
+// One sample of the cursor: its position and the colour under it (kInvalidColor when unreadable).
 struct CursorSample {
     std::int32_t x = 0;
     std::int32_t y = 0;

@@ -149,7 +149,7 @@ BatchedSurface::Area* BatchedSurface::AreaAt(int x, int y)
 ColorRef BatchedSurface::GetPixel(int x, int y)
 {
     const Area* area = AreaAt(x, y);
-    return area != nullptr && area->readable ? area->pixels[IndexIn(*area, x, y)] : CLR_INVALID;
+    return area != nullptr && area->readable ? area->pixels[IndexIn(*area, x, y)] : kInvalidColor;
 }
 
 void BatchedSurface::SetPixel(int x, int y, ColorRef color)

@@ -38,7 +38,7 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
 // that repaints under the sparks during the frame keeps its new pixels; nor is a written pixel
 // that another window changed since the copy was made, since the frame decided on what it showed
 // before. Reads and writes give the same results, in the same order, as pixel-by-pixel calls on a
-// screen that nobody else paints. Points outside `bounds` read CLR_INVALID and ignore writes; a
+// screen that nobody else paints. Points outside `bounds` read kInvalidColor and ignore writes; a
 // point outside every prepared area is copied in on its own when first touched.
 class BatchedSurface final : public PixelSurface {
 public:

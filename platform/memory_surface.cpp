@@ -10,7 +10,7 @@ MemorySurface::MemorySurface(std::int32_t width, std::int32_t height, ColorRef f
 ColorRef MemorySurface::GetPixel(int x, int y)
 {
     if (!Contains(x, y)) {
-        return CLR_INVALID;
+        return kInvalidColor;
     }
     return pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)];
 }

@@ -6,7 +6,7 @@
 #include "batched_surface.h"
 #include "pixel_surface.h"
 
-// A picture in memory that behaves like the screen: reads outside give CLR_INVALID, writes
+// A picture in memory that behaves like the screen: reads outside give kInvalidColor, writes
 // outside are ignored.
 class MemorySurface final : public PixelSurface {
 public:

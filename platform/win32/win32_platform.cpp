@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+static_assert(kInvalidColor == CLR_INVALID, "the engine's unreadable colour is what GetPixel returns");
+
 namespace {
 
 // The screen device context, taken at the first call that needs it. A failed GetDC leaves it
-// null: reads then give CLR_INVALID and writes do nothing, as they would outside the screen.
+// null: reads then give kInvalidColor and writes do nothing, as they would outside the screen.
 class ScreenDc {
 public:
     ScreenDc() = default;
@@ -50,7 +52,7 @@ public:
     ColorRef GetPixel(int x, int y) override
     {
         const HDC dc = dc_.Get();
-        return dc != nullptr ? ::GetPixel(dc, x, y) : CLR_INVALID;
+        return dc != nullptr ? ::GetPixel(dc, x, y) : kInvalidColor;
     }
 
     void SetPixel(int x, int y, ColorRef color) override

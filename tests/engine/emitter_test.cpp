@@ -245,7 +245,7 @@ TEST_F(EmitterTest, TwinsFollowExactlyTheClickSparksWithAGlow)
         g_settings.moveCount = c.count;
         g_settings.radiusMin = c.radiusMin;
         g_settings.radiusMax = c.radiusMax;
-        g_cursor = {-3, 7, CLR_INVALID};
+        g_cursor = {-3, 7, kInvalidColor};
         g_sparks.clear();
         SpawnSparks(c.kind);
 
@@ -255,7 +255,7 @@ TEST_F(EmitterTest, TwinsFollowExactlyTheClickSparksWithAGlow)
             const Spark& s = g_sparks[i];
             ++sparks;
             EXPECT_EQ(std::make_tuple(s.x, s.y, s.prevX, s.prevY, s.posX, s.posY, s.underColor),
-                      std::make_tuple(-3, 7, -3, 7, -3.0f, 7.0f, CLR_INVALID));
+                      std::make_tuple(-3, 7, -3, 7, -3.0f, 7.0f, kInvalidColor));
             EXPECT_TRUE(s.hidden);
             EXPECT_FALSE(s.extinguished);
             EXPECT_TRUE(s.savedGlow.empty());

@@ -4,12 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <ostream>
 #include <tuple>
 #include <vector>
 
 #include "emitter.h"
 #include "memory_surface.h"
+#include "recording_surface.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
@@ -85,40 +85,3 @@ int DrawsMadeBy(Action action, int limit = 100000)
     }
     return -1;
 }
-
-// One call the renderer made on a surface; a read records the colour it returned.
-struct PixelCall {
-    enum Kind { Get, Set } kind;
-    int x;
-    int y;
-    ColorRef color;
-
-    friend bool operator==(const PixelCall&, const PixelCall&) = default;
-    friend std::ostream& operator<<(std::ostream& os, const PixelCall& c)
-    {
-        return os << (c.kind == Get ? "Get(" : "Set(") << c.x << ", " << c.y << ") 0x" << std::hex << c.color
-                  << std::dec;
-    }
-};
-
-// A memory picture that logs every pixel call made on it.
-class RecordingSurface final : public PixelSurface {
-public:
-    RecordingSurface(std::int32_t width, std::int32_t height, ColorRef fill = 0) : picture(width, height, fill) {}
-
-    ColorRef GetPixel(int x, int y) override
-    {
-        const ColorRef c = picture.GetPixel(x, y);
-        calls.push_back({PixelCall::Get, x, y, c});
-        return c;
-    }
-
-    void SetPixel(int x, int y, ColorRef color) override
-    {
-        calls.push_back({PixelCall::Set, x, y, color});
-        picture.SetPixel(x, y, color);
-    }
-
-    MemorySurface picture;
-    std::vector<PixelCall> calls;
-};

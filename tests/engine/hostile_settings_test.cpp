@@ -151,7 +151,7 @@ TEST_F(HostileSettingsTest, EmitStepAndDrawStayDefinedAndBounded)
                                                     s.colorRed = INT_MIN;
                                                     s.colorGreen = INT_MAX;
                                                     s.colorBlue = 256;
-                                                    s.sparkColor = CLR_INVALID;
+                                                    s.sparkColor = kInvalidColor;
                                                     s.brightnessMin = s.brightnessMax = INT_MAX;
                                                     s.radiusMin = s.radiusMax = 3;
                                                 })},

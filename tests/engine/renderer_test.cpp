@@ -81,7 +81,7 @@ TEST_F(RendererTest, BlendOutsideTheScreenSavesTheFailedReadAndChangesNothing)
     g_sparks = {MovedSpark(kWidth - 1, 0, 0, 0, 1, 48)};
     DrawSparks(screen);
     // Glow order: (x-1, y), (x, y-1), (x, y+1), (x+1, y); the second and the last are outside.
-    EXPECT_EQ(g_sparks[0].savedGlow, (std::vector<ColorRef>{kBlack, CLR_INVALID, kBlack, CLR_INVALID}));
+    EXPECT_EQ(g_sparks[0].savedGlow, (std::vector<ColorRef>{kBlack, kInvalidColor, kBlack, kInvalidColor}));
     // An unreadable pixel blends as white.
     EXPECT_EQ(screen.calls[5], Set(kWidth - 1, -1, 0x00B5E7FF));
     EXPECT_EQ(screen.calls[9], Set(kWidth, 0, 0x00B5E7FF));
@@ -324,7 +324,7 @@ TEST_F(RendererTest, GlowAtTheRightEdgeSavesFailedReadsAndRestoresThePicture)
         if (k < 15) {
             EXPECT_EQ(saved[k], original[static_cast<std::size_t>((6 + j) * kWidth + kWidth - 1 + i)]) << k;
         } else {
-            EXPECT_EQ(saved[k], CLR_INVALID) << k;
+            EXPECT_EQ(saved[k], kInvalidColor) << k;
         }
     }
     int changed = 0;

@@ -49,7 +49,6 @@ TEST_F(SettingsTest, DefaultsAreTheBuiltInTableInBothPlaces)
     EXPECT_EQ(g_settings, kExpectedDefaults);
     EXPECT_EQ(CSparkEngine().GetDefaults(), kExpectedDefaults);
     EXPECT_EQ(std::bit_cast<std::uint32_t>(g_settings.gravity), 0x3F000000u);
-    EXPECT_EQ(g_settings.sparkColor, MakeColor(g_settings.colorRed, g_settings.colorGreen, g_settings.colorBlue));
 }
 
 TEST_F(SettingsTest, LoadingDefaultsResetsEveryMemberAndBothRunStates)

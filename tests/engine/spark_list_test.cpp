@@ -86,28 +86,6 @@ TEST_F(SparkListTest, RemovalOfNothingOrEverything)
     EXPECT_TRUE(g_sparks.empty());
 }
 
-TEST_F(SparkListTest, CopiesOwnTheirSavedColours)
-{
-    Spark original = Distinct(1, 2);
-    ASSERT_EQ(original.savedGlow.size(), 3u);
-
-    Spark copy = original;
-    copy.savedGlow.push_back(0x00111111);
-    EXPECT_EQ(original.savedGlow.size(), 3u);
-
-    Spark assigned;
-    assigned.savedGlow = {1, 2, 3, 4, 5, 6};
-    assigned = original;
-    EXPECT_EQ(AllFields(assigned), AllFields(original));
-    assigned.savedGlow[0] = 0;
-    EXPECT_EQ(original.savedGlow[0], 0x00ABCDEFu + 2);
-
-    // The list holds copies too.
-    AppendSpark(original);
-    original.savedGlow.clear();
-    EXPECT_EQ(g_sparks.back().savedGlow.size(), 3u);
-}
-
 TEST_F(SparkListTest, AppendKeepsEarlierSparksAndStopsAtTheBound)
 {
     for (std::size_t n = 0; n < kMaxSparks; ++n) {

@@ -142,12 +142,12 @@ TEST_F(BatchedSurfaceTest, OnlyAreasWithWritesArePutBackAndTheSurfaceStartsAfres
     EXPECT_EQ(batch_->GetPixel(2, 2), 0x00000009u) << "a new frame reads the screen anew";
 }
 
-// Points no area holds: outside the screen they read CLR_INVALID at no cost; inside it, one copy
+// Points no area holds: outside the screen they read kInvalidColor at no cost; inside it, one copy
 // of the point alone (the input worker's read under the cursor).
 TEST_F(BatchedSurfaceTest, APointOutsideEveryAreaIsCopiedAloneAndOutsideTheScreenIsInvalid)
 {
-    EXPECT_EQ(batch_->GetPixel(-1, 5), CLR_INVALID);
-    EXPECT_EQ(batch_->GetPixel(400, 5), CLR_INVALID);
+    EXPECT_EQ(batch_->GetPixel(-1, 5), kInvalidColor);
+    EXPECT_EQ(batch_->GetPixel(400, 5), kInvalidColor);
     batch_->SetPixel(5, 300, 0x00000001);
     EXPECT_EQ(areas_->copiesIn, 0);
 
@@ -167,7 +167,7 @@ TEST_F(BatchedSurfaceTest, AnAreaThatCannotBeCopiedReadsInvalidAndPutsNothingBac
     areas_->failReads = true;
     const PixelRect area{10, 10, 20, 20};
     batch_->Prepare({&area, 1});
-    EXPECT_EQ(batch_->GetPixel(12, 12), CLR_INVALID);
+    EXPECT_EQ(batch_->GetPixel(12, 12), kInvalidColor);
     batch_->SetPixel(12, 12, 0x00FFFFFF);
     batch_->Flush();
     EXPECT_EQ(areas_->copiesOut, 0);
