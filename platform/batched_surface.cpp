@@ -102,25 +102,6 @@ void BatchedSurface::CopyIn(const PixelRect& rect)
     }
 }
 
-bool BatchedSurface::DropChangedPixels(Area& area)
-{
-    const PixelRect& dirty = area.dirty;
-    recheck_.resize(static_cast<std::size_t>(Size(dirty)));
-    if (!screen_->ReadArea(dirty, recheck_.data())) {
-        return false;
-    }
-    const ColorRef* now = recheck_.data();
-    for (std::int32_t y = dirty.top; y < dirty.bottom; ++y) {
-        for (std::int32_t x = dirty.left; x < dirty.right; ++x, ++now) {
-            const std::size_t index = IndexIn(area, x, y);
-            if (*now != area.copied[index]) {
-                area.written[index] = 0;
-            }
-        }
-    }
-    return true;
-}
-
 std::size_t BatchedSurface::IndexIn(const Area& area, int x, int y)
 {
     return static_cast<std::size_t>(y - area.rect.top) * static_cast<std::size_t>(area.rect.Width()) +
@@ -168,26 +149,41 @@ void BatchedSurface::SetPixel(int x, int y, ColorRef color)
 void BatchedSurface::Flush()
 {
     for (Area& area : areas_) {
-        // Another window may have painted since the copy; the screen is read again just before the
-        // write-back, which leaves the moment in which a change can be lost as short as a pixel's.
-        if (area.dirty.Empty() || !DropChangedPixels(area)) {
+        const PixelRect& dirty = area.dirty;
+        if (dirty.Empty()) {
             continue;
         }
-        // The written pixels as rectangles: runs along each row, a run that continues one of the
-        // row above with the same ends growing that one downwards.
+        // Another window may have painted since the copy. The screen is looked at again just before
+        // the write-back, and a written pixel goes back only where it still shows what was copied;
+        // if it cannot be looked at, nothing of the area goes back. From the look to the write
+        // there is only a pass over the written part, so a change made meanwhile is as unlikely to
+        // be lost as between a pixel's read and its write.
+        recheck_.resize(static_cast<std::size_t>(Size(dirty)));
+        if (!screen_->ReadArea(dirty, recheck_.data())) {
+            continue;
+        }
+        const auto dirtyWidth = static_cast<std::size_t>(dirty.Width());
+        const auto kept = [&](std::int32_t x, std::int32_t y) {
+            const std::size_t index = IndexIn(area, x, y);
+            return area.written[index] != 0 &&
+                   recheck_[static_cast<std::size_t>(y - dirty.top) * dirtyWidth +
+                            static_cast<std::size_t>(x - dirty.left)] == area.copied[index];
+        };
+        // The pixels that go back as rectangles: runs along each row, a run that continues one of
+        // the row above with the same ends growing that one downwards.
         runs_.clear();
         std::vector<std::size_t> above;
         std::vector<std::size_t> current;
-        for (std::int32_t y = area.dirty.top; y < area.dirty.bottom; ++y) {
+        for (std::int32_t y = dirty.top; y < dirty.bottom; ++y) {
             current.clear();
             std::size_t next = 0;
-            for (std::int32_t x = area.dirty.left; x < area.dirty.right;) {
-                if (area.written[IndexIn(area, x, y)] == 0) {
+            for (std::int32_t x = dirty.left; x < dirty.right;) {
+                if (!kept(x, y)) {
                     ++x;
                     continue;
                 }
                 const std::int32_t start = x;
-                while (x < area.dirty.right && area.written[IndexIn(area, x, y)] != 0) {
+                while (x < dirty.right && kept(x, y)) {
                     ++x;
                 }
                 while (next < above.size() && runs_[above[next]].left < start) {

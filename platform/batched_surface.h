@@ -69,9 +69,6 @@ private:
     // the bounds.
     Area* AreaAt(int x, int y);
     static std::size_t IndexIn(const Area& area, int x, int y);
-    // Leaves out of the write-back every written pixel the screen no longer shows as copied;
-    // false when the screen cannot be read again, and then nothing of the area is put back.
-    bool DropChangedPixels(Area& area);
 
     std::unique_ptr<AreaScreen> screen_;
     PixelRect bounds_;

@@ -115,11 +115,19 @@ public:
         if (screen == nullptr || written.empty() || !HoldBuffer(width, height)) {
             return;
         }
+        // Only the written pixels go into the buffer: the fewer steps between the caller's last
+        // look at the screen and the write, the less another window can change meanwhile.
         ::GdiFlush();
-        for (int y = 0; y < height; ++y) {
-            std::uint32_t* row = bits_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(bufferWidth_);
-            for (int x = 0; x < width; ++x) {
-                row[x] = SwapRedBlue(*pixels++);
+        const auto areaWidth = static_cast<std::size_t>(width);
+        for (const PixelRect& r : written) {
+            for (std::int32_t y = r.top; y < r.bottom; ++y) {
+                const std::size_t row = static_cast<std::size_t>(y - area.top);
+                std::uint32_t* out = bits_ + row * static_cast<std::size_t>(bufferWidth_);
+                const ColorRef* in = pixels + row * areaWidth;
+                for (std::int32_t x = r.left; x < r.right; ++x) {
+                    const auto column = static_cast<std::size_t>(x - area.left);
+                    out[column] = SwapRedBlue(in[column]);
+                }
             }
         }
         // Only the written pixels reach the screen: everything else under the copy keeps what it
