@@ -187,6 +187,8 @@ struct ScreenCalls {
     int maxCopiesOut = 0;
     double meanCopiesIn = 0;
     double meanCopiesOut = 0;
+    double meanPixelsIn = 0;
+    std::int64_t maxPixelsIn = 0;
     int idleTicksWithCalls = 0;
 };
 
@@ -206,12 +208,16 @@ void CountTick(TestPlatform& platform, const std::function<void()>& tick, Screen
     calls.maxCopiesOut = std::max(calls.maxCopiesOut, copiesOut);
     calls.meanCopiesIn += copiesIn;
     calls.meanCopiesOut += copiesOut;
+    const std::int64_t pixelsIn = after.pixelsCopiedIn - before.pixelsCopiedIn;
+    calls.meanPixelsIn += static_cast<double>(pixelsIn);
+    calls.maxPixelsIn = std::max(calls.maxPixelsIn, pixelsIn);
 }
 
 void Average(ScreenCalls& calls)
 {
     calls.meanCopiesIn /= static_cast<double>(calls.frames);
     calls.meanCopiesOut /= static_cast<double>(calls.frames);
+    calls.meanPixelsIn /= static_cast<double>(calls.frames);
 }
 
 // Every frame of one default click burst's life.
@@ -276,16 +282,20 @@ void PrintScreenCalls()
     const ScreenCalls batched = CountBurst(TestPlatform::Access::Batched);
     std::printf("screen calls per frame, default click burst (%lld frames):\n", static_cast<long long>(pixel.frames));
     std::printf("  pixel by pixel: at most %d reads and %d writes\n", pixel.maxReads, pixel.maxWrites);
-    std::printf("  batched: at most %d copies in and %d write-backs, mean %.2f and %.2f (target at most 4 and 4: %s)\n",
+    std::printf("  batched: at most %d copies in and %d write-backs, mean %.2f and %.2f (target at most 4 and 4: %s); "
+                "pixels copied in: mean %.0f, at most %lld\n",
                 batched.maxCopiesIn, batched.maxCopiesOut, batched.meanCopiesIn, batched.meanCopiesOut,
-                batched.maxCopiesIn <= 4 && batched.maxCopiesOut <= 4 ? "met" : "missed");
+                batched.maxCopiesIn <= 4 && batched.maxCopiesOut <= 4 ? "met" : "missed", batched.meanPixelsIn,
+                static_cast<long long>(batched.maxPixelsIn));
     const ScreenCalls pixelDrag = CountSustained(TestPlatform::Access::PerPixel);
     const ScreenCalls batchedDrag = CountSustained(TestPlatform::Access::Batched);
     std::printf("screen calls per tick, drag across the screen with a click every 30 ticks (%lld ticks):\n",
                 static_cast<long long>(pixelDrag.frames));
     std::printf("  pixel by pixel: at most %d reads and %d writes\n", pixelDrag.maxReads, pixelDrag.maxWrites);
-    std::printf("  batched: at most %d copies in and %d write-backs, mean %.2f and %.2f\n", batchedDrag.maxCopiesIn,
-                batchedDrag.maxCopiesOut, batchedDrag.meanCopiesIn, batchedDrag.meanCopiesOut);
+    std::printf("  batched: at most %d copies in and %d write-backs, mean %.2f and %.2f; pixels copied in: mean %.0f, "
+                "at most %lld\n",
+                batchedDrag.maxCopiesIn, batchedDrag.maxCopiesOut, batchedDrag.meanCopiesIn, batchedDrag.meanCopiesOut,
+                batchedDrag.meanPixelsIn, static_cast<long long>(batchedDrag.maxPixelsIn));
     std::printf("idle ticks (still cursor, nothing in the air) that took the screen: %d of 60 pixel by pixel, %d of 60 "
                 "batched (target 0)\n",
                 pixelDrag.idleTicksWithCalls, batchedDrag.idleTicksWithCalls);

@@ -19,7 +19,7 @@ std::atomic<std::uint64_t> g_nextSerial{0};
 class TestPlatform::LentScreen final : public PixelSurface {
 public:
     explicit LentScreen(TestPlatform& owner) : owner_(owner) {}
-    ~LentScreen() override { owner_.GiveBack(reads_, writes_, 0, 0); }
+    ~LentScreen() override { owner_.GiveBack(reads_, writes_, 0, 0, 0); }
     LentScreen(const LentScreen&) = delete;
     LentScreen& operator=(const LentScreen&) = delete;
 
@@ -47,7 +47,7 @@ private:
 class TestPlatform::LentAreas final : public AreaScreen {
 public:
     explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_) {}
-    ~LentAreas() override { owner_.GiveBack(0, 0, areas_.copiesIn, areas_.copiesOut); }
+    ~LentAreas() override { owner_.GiveBack(0, 0, areas_.copiesIn, areas_.copiesOut, areas_.pixelsIn); }
     LentAreas(const LentAreas&) = delete;
     LentAreas& operator=(const LentAreas&) = delete;
 
@@ -67,7 +67,7 @@ TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fil
 {
 }
 
-void TestPlatform::GiveBack(int reads, int writes, int copiesIn, int copiesOut)
+void TestPlatform::GiveBack(int reads, int writes, int copiesIn, int copiesOut, std::int64_t pixelsCopiedIn)
 {
     std::lock_guard lock(mutex_);
     --counts_.screensOut;
@@ -75,6 +75,7 @@ void TestPlatform::GiveBack(int reads, int writes, int copiesIn, int copiesOut)
     counts_.pixelWrites += writes;
     counts_.copiesIn += copiesIn;
     counts_.copiesOut += copiesOut;
+    counts_.pixelsCopiedIn += pixelsCopiedIn;
 }
 
 TestPlatform::Kind TestPlatform::Track(Kind kindIfFirst)

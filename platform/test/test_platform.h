@@ -72,6 +72,7 @@ public:
         int pixelWrites = 0;
         int copiesIn = 0;
         int copiesOut = 0;
+        std::int64_t pixelsCopiedIn = 0;
         int cursorQueries = 0;
         int buttonQueries = 0;
         int fullscreenChecks = 0;
@@ -101,7 +102,7 @@ private:
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
     Kind Track(Kind kindIfFirst);
     // A lent screen given back, with the calls made on it.
-    void GiveBack(int reads, int writes, int copiesIn, int copiesOut);
+    void GiveBack(int reads, int writes, int copiesIn, int copiesOut, std::int64_t pixelsCopiedIn);
 
     std::mutex mutex_;
     std::condition_variable changed_;

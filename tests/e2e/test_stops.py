@@ -49,7 +49,7 @@ class StopsTest(PatternBackgroundCase):
         with self.subTest("screen with the settings window"):
             self.assert_screen(self.before, "the sparks in flight when 'Настройки' opened",
                                ignore=window["rect"])
-        self.input.key("Escape")
+        self.click_control(window, 2)
         self.wait_gone(SETTINGS_TITLE)
         self.assert_screen(self.before, "the settings window hidden again")
 
@@ -101,7 +101,8 @@ class StopsWithTheCloseBoxTest(PatternBackgroundCase):
         window = self.wait_visible(SETTINGS_TITLE)
         close = self.probe.caption_buttons(window["hwnd"])["close"]
         known = self.learn_window(window)
-        self.input.key("Escape")
+        # "Отмена" rather than Esc: a key reaches the window only once it has the focus.
+        self.click_control(window, 2)
         self.wait_gone(SETTINGS_TITLE)
 
         # Into the window from beside it, so that it shows over sparks.
