@@ -4,9 +4,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -16,6 +19,7 @@
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
+#include "test_platform.h"
 #include "workers.h"
 
 namespace {
@@ -212,6 +216,120 @@ void BM_BarePixelTraffic(benchmark::State& state)
 }
 BENCHMARK(BM_BarePixelTraffic)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The screen calls of each frame, the figure that decides speed on a real screen, where every
+// call is a round trip to the display server or the compositor.
+struct ScreenCalls {
+    std::int64_t frames = 0;
+    int maxReads = 0;
+    int maxWrites = 0;
+    int maxCopiesIn = 0;
+    int maxCopiesOut = 0;
+    double meanCopiesIn = 0;
+    double meanCopiesOut = 0;
+    int idleTicksWithCalls = 0;
+};
+
+void CountTick(TestPlatform& platform, const std::function<void()>& tick, ScreenCalls& calls)
+{
+    const TestPlatform::Counts before = platform.GetCounts();
+    tick();
+    const TestPlatform::Counts after = platform.GetCounts();
+    const int reads = after.pixelReads - before.pixelReads;
+    const int writes = after.pixelWrites - before.pixelWrites;
+    const int copiesIn = after.copiesIn - before.copiesIn;
+    const int copiesOut = after.copiesOut - before.copiesOut;
+    ++calls.frames;
+    calls.maxReads = std::max(calls.maxReads, reads);
+    calls.maxWrites = std::max(calls.maxWrites, writes);
+    calls.maxCopiesIn = std::max(calls.maxCopiesIn, copiesIn);
+    calls.maxCopiesOut = std::max(calls.maxCopiesOut, copiesOut);
+    calls.meanCopiesIn += copiesIn;
+    calls.meanCopiesOut += copiesOut;
+}
+
+void Average(ScreenCalls& calls)
+{
+    calls.meanCopiesIn /= static_cast<double>(calls.frames);
+    calls.meanCopiesOut /= static_cast<double>(calls.frames);
+}
+
+// Every frame of one default click burst's life.
+ScreenCalls CountBurst(TestPlatform::Access access)
+{
+    TestPlatform platform(kWidth, kHeight);
+    SetPlatform(platform);
+    platform.Screen().Pixels() = MakeScreen().Pixels();
+    platform.SetScreenAccess(access);
+    UseDefaults();
+    SpawnBurst(platform.Screen());
+    ScreenCalls calls;
+    while (!g_sparks.empty()) {
+        CountTick(platform, [&] { RenderTick(platform); }, calls);
+    }
+    Average(calls);
+    return calls;
+}
+
+// The cursor dragged across the screen and back for ten seconds of ticks, with a click every half
+// second, through both workers' ticks; then the idle ticks of a still cursor once all has died.
+ScreenCalls CountSustained(TestPlatform::Access access)
+{
+    constexpr int kTicks = 600;
+    TestPlatform platform(kWidth, kHeight);
+    SetPlatform(platform);
+    platform.Screen().Pixels() = MakeScreen().Pixels();
+    platform.SetScreenAccess(access);
+    UseDefaults();
+    g_sparks.clear();
+    SeedRandom(kSeed);
+    bool buttonHeld = false;
+    ScreenCalls calls;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        const double phase = static_cast<double>(tick) / kTicks * 2.0;
+        const double across = phase < 1.0 ? phase : 2.0 - phase;
+        platform.SetCursor(static_cast<std::int32_t>(40 + across * (kWidth - 80)),
+                           static_cast<std::int32_t>(kHeight / 2 + 200 * std::sin(phase * 6.0)));
+        platform.SetButtonSteady(tick % 30 == 0 ? 0x8000 : 0);
+        CountTick(platform, [&] {
+            InputTick(platform, buttonHeld);
+            RenderTick(platform);
+        }, calls);
+    }
+    Average(calls);
+    while (!g_sparks.empty()) {
+        RenderTick(platform);
+    }
+    for (int tick = 0; tick < 60; ++tick) {
+        const TestPlatform::Counts before = platform.GetCounts();
+        InputTick(platform, buttonHeld);
+        RenderTick(platform);
+        const TestPlatform::Counts after = platform.GetCounts();
+        calls.idleTicksWithCalls += after.screenTakes != before.screenTakes ? 1 : 0;
+    }
+    return calls;
+}
+
+void PrintScreenCalls()
+{
+    const ScreenCalls pixel = CountBurst(TestPlatform::Access::PerPixel);
+    const ScreenCalls batched = CountBurst(TestPlatform::Access::Batched);
+    std::printf("screen calls per frame, default click burst (%lld frames):\n", static_cast<long long>(pixel.frames));
+    std::printf("  pixel by pixel: at most %d reads and %d writes\n", pixel.maxReads, pixel.maxWrites);
+    std::printf("  batched: at most %d copies in and %d write-backs, mean %.2f and %.2f (target at most 4 and 4: %s)\n",
+                batched.maxCopiesIn, batched.maxCopiesOut, batched.meanCopiesIn, batched.meanCopiesOut,
+                batched.maxCopiesIn <= 4 && batched.maxCopiesOut <= 4 ? "met" : "missed");
+    const ScreenCalls pixelDrag = CountSustained(TestPlatform::Access::PerPixel);
+    const ScreenCalls batchedDrag = CountSustained(TestPlatform::Access::Batched);
+    std::printf("screen calls per tick, drag across the screen with a click every 30 ticks (%lld ticks):\n",
+                static_cast<long long>(pixelDrag.frames));
+    std::printf("  pixel by pixel: at most %d reads and %d writes\n", pixelDrag.maxReads, pixelDrag.maxWrites);
+    std::printf("  batched: at most %d copies in and %d write-backs, mean %.2f and %.2f\n", batchedDrag.maxCopiesIn,
+                batchedDrag.maxCopiesOut, batchedDrag.meanCopiesIn, batchedDrag.meanCopiesOut);
+    std::printf("idle ticks (still cursor, nothing in the air) that took the screen: %d of 60 pixel by pixel, %d of 60 "
+                "batched (target 0)\n",
+                pixelDrag.idleTicksWithCalls, batchedDrag.idleTicksWithCalls);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -238,5 +356,6 @@ int main(int argc, char** argv)
                     g_engineCost.bestNsPerFrame, g_bareCost.bestNsPerFrame,
                     g_engineCost.bestNsPerFrame / g_bareCost.bestNsPerFrame);
     }
+    PrintScreenCalls();
     return 0;
 }

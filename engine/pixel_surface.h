@@ -1,13 +1,40 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
+
 #include "color.h"
+
+// A rectangle of screen points, left and top inside, right and bottom outside.
+struct PixelRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+
+    bool Empty() const { return left >= right || top >= bottom; }
+    bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
+    std::int64_t Width() const { return std::int64_t{right} - left; }
+    std::int64_t Height() const { return std::int64_t{bottom} - top; }
+
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
 
 // What the renderer needs of a screen: single-pixel reads and writes. Origin top-left, x to the
 // right, y downwards. A read of a point that cannot be read gives CLR_INVALID; a write there is
 // ignored.
+//
+// A surface that batches its screen access is told, before a frame's first call, every area the
+// frame may touch, and at the end of the frame to put what it wrote on the screen. A surface that
+// reaches the screen pixel by pixel ignores both.
 class PixelSurface {
 public:
     virtual ~PixelSurface() = default;
     virtual ColorRef GetPixel(int x, int y) = 0;
     virtual void SetPixel(int x, int y, ColorRef color) = 0;
+
+    // Whether Prepare is worth calling: naming the areas costs the renderer a pass over the list.
+    virtual bool Batches() const { return false; }
+    virtual void Prepare(std::span<const PixelRect> /*areas*/) {}
+    virtual void Flush() {}
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "settings.h"
 
@@ -58,6 +59,37 @@ void BlendPixel(PixelSurface& hdc, Spark& spark, const GlowTarget& target, std::
                            BlendChannel(BlueOf(background), target.blue, intensity)));
 }
 
+PixelRect AroundPoint(std::int32_t x, std::int32_t y, std::int32_t reach)
+{
+    return {x - reach, y - reach, x + reach + 1, y + reach + 1};
+}
+
+bool IsOnScreen(const Spark& spark, std::int32_t width, std::int32_t height)
+{
+    return spark.x >= 0 && spark.x < width && spark.y >= 0 && spark.y < height;
+}
+
+// The areas this frame may touch: the last frame's image of every painted spark, and the new
+// point of every spark that may be painted, each with its glow. Kept between frames so that a
+// frame does not allocate; guarded by g_engineLock like the list.
+std::span<const PixelRect> FrameAreas(std::int32_t width, std::int32_t height)
+{
+    static std::vector<PixelRect> areas;
+    areas.clear();
+    for (const Spark& spark : g_sparks) {
+        if (!spark.hidden) {
+            const std::int32_t reach = spark.savedGlow.empty() ? 0 : GlowReach(spark.radius);
+            areas.push_back(AroundPoint(spark.prevX, spark.prevY, reach));
+        }
+        if (spark.ticksLeft > 0 && IsOnScreen(spark, width, height) &&
+            (spark.x != spark.prevX || spark.y != spark.prevY)) {
+            const std::int32_t reach = spark.extinguished ? 0 : std::max(GlowReach(spark.radius), 0);
+            areas.push_back(AroundPoint(spark.x, spark.y, reach));
+        }
+    }
+    return areas;
+}
+
 } // namespace
 
 void BlendGlowPixel(PixelSurface& hdc, Spark& spark, std::int32_t intensity, std::int32_t dx, std::int32_t dy)
@@ -100,6 +132,11 @@ void RestoreGlow(PixelSurface& hdc, Spark& spark)
 void DrawSparks(PixelSurface& hdc)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
+    const std::int32_t width = g_screenWidth;
+    const std::int32_t height = g_screenHeight;
+    if (hdc.Batches()) {
+        hdc.Prepare(FrameAreas(width, height));
+    }
 
     for (Spark& spark : g_sparks) {
         if (spark.hidden) {
@@ -114,14 +151,12 @@ void DrawSparks(PixelSurface& hdc)
         }
     }
 
-    const std::int32_t width = g_screenWidth;
-    const std::int32_t height = g_screenHeight;
     for (auto it = g_sparks.rbegin(); it != g_sparks.rend(); ++it) {
         Spark& spark = *it;
         if (spark.ticksLeft <= 0) {
             continue;
         }
-        if (spark.x < 0 || spark.x >= width || spark.y < 0 || spark.y >= height) {
+        if (!IsOnScreen(spark, width, height)) {
             spark.hidden = true;
             continue;
         }
@@ -141,4 +176,5 @@ void DrawSparks(PixelSurface& hdc)
             DrawGlow(hdc, spark);
         }
     }
+    hdc.Flush();
 }

@@ -87,7 +87,32 @@ void RenderFrame(PixelSurface& screen)
     RemoveExpiredSparks();
 }
 
-void RenderTick(Platform& platform) { RenderFrame(*platform.TakeScreen()); }
+// With nothing in the air there is nothing to step, draw or remove: an idle tick leaves the
+// screen alone.
+void RenderTick(Platform& platform)
+{
+    if (!g_sparks.empty()) {
+        RenderFrame(*platform.TakeScreen());
+    }
+}
+
+namespace {
+
+// Whether g_cursor's colour was read at its position. The colour only becomes the underColor of
+// the sparks a burst starts there, so it is read in the tick of a burst, before the burst, and not
+// in every tick. Guarded by g_engineLock.
+bool g_cursorColorRead = true;
+
+void SpawnAtCursor(Platform& platform, std::string_view kind)
+{
+    if (!g_cursorColorRead) {
+        g_cursor.color = platform.TakeScreen()->GetPixel(g_cursor.x, g_cursor.y);
+        g_cursorColorRead = true;
+    }
+    SpawnSparks(kind);
+}
+
+} // namespace
 
 void InputTick(Platform& platform, bool& buttonHeld)
 {
@@ -104,18 +129,18 @@ void InputTick(Platform& platform, bool& buttonHeld)
                 g_renderState = STATE_STOPPED;
                 g_inputState = STATE_STOPPED;
             }
-            g_cursor.color = platform.TakeScreen()->GetPixel(x, y);
+            g_cursorColorRead = false;
             const std::int64_t dx = std::llabs(std::int64_t{g_prevCursor.x} - g_cursor.x);
             const std::int64_t dy = std::llabs(std::int64_t{g_prevCursor.y} - g_cursor.y);
             if (dx >= s.cursorSensitivity || dy >= s.cursorSensitivity) {
-                SpawnSparks("MouseMove");
+                SpawnAtCursor(platform, "MouseMove");
             }
         }
     }
     if (s.clickEnabled) {
         if (platform.GetLeftButtonState() == 0x8000 && !buttonHeld) {
             buttonHeld = true;
-            SpawnSparks("MouseClick");
+            SpawnAtCursor(platform, "MouseClick");
         } else if (platform.GetLeftButtonState() == 0) {
             buttonHeld = false;
         }

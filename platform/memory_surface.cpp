@@ -21,3 +21,34 @@ void MemorySurface::SetPixel(int x, int y, ColorRef color)
         pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)] = color;
     }
 }
+
+bool MemoryAreaScreen::ReadArea(const PixelRect& area, ColorRef* pixels)
+{
+    ++copiesIn;
+    if (failReads) {
+        return false;
+    }
+    pixelsIn += area.Width() * area.Height();
+    for (std::int32_t y = area.top; y < area.bottom; ++y) {
+        for (std::int32_t x = area.left; x < area.right; ++x) {
+            *pixels++ = picture_.GetPixel(x, y);
+        }
+    }
+    return true;
+}
+
+void MemoryAreaScreen::WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
+{
+    ++copiesOut;
+    const auto width = static_cast<std::size_t>(area.Width());
+    for (const PixelRect& rect : written) {
+        pixelsOut += rect.Width() * rect.Height();
+        for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+            for (std::int32_t x = rect.left; x < rect.right; ++x) {
+                const std::size_t index = static_cast<std::size_t>(y - area.top) * width +
+                                          static_cast<std::size_t>(x - area.left);
+                picture_.SetPixel(x, y, pixels[index]);
+            }
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "batched_surface.h"
 #include "pixel_surface.h"
 
 // A picture in memory that behaves like the screen: reads outside give CLR_INVALID, writes
@@ -25,4 +26,23 @@ private:
     std::int32_t width_;
     std::int32_t height_;
     std::vector<ColorRef> pixels_;
+};
+
+// The picture in memory as whole areas, for a BatchedSurface, counting the calls it is given.
+class MemoryAreaScreen final : public AreaScreen {
+public:
+    explicit MemoryAreaScreen(MemorySurface& picture) : picture_(picture) {}
+
+    bool ReadArea(const PixelRect& area, ColorRef* pixels) override;
+    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override;
+
+    // While set, every copy in fails, as a screen that cannot be read.
+    bool failReads = false;
+    int copiesIn = 0;
+    int copiesOut = 0;
+    std::int64_t pixelsIn = 0;
+    std::int64_t pixelsOut = 0;
+
+private:
+    MemorySurface& picture_;
 };

@@ -27,16 +27,59 @@ public:
 
     // The screen itself is only touched by the worker holding the engine lock, or by the test
     // while every worker sleeps.
-    ColorRef GetPixel(int x, int y) override { return owner_.screen_.GetPixel(x, y); }
-    void SetPixel(int x, int y, ColorRef color) override { owner_.screen_.SetPixel(x, y, color); }
+    ColorRef GetPixel(int x, int y) override
+    {
+        owner_.CountCall(&Counts::pixelReads);
+        return owner_.screen_.GetPixel(x, y);
+    }
+    void SetPixel(int x, int y, ColorRef color) override
+    {
+        owner_.CountCall(&Counts::pixelWrites);
+        owner_.screen_.SetPixel(x, y, color);
+    }
 
 private:
     TestPlatform& owner_;
 };
 
+// The picture as whole areas, counting the copies. It is the batched view's screen, destroyed
+// after the view has put back what it wrote: then the screen is given back.
+class TestPlatform::LentAreas final : public AreaScreen {
+public:
+    explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_) {}
+    ~LentAreas() override
+    {
+        std::lock_guard lock(owner_.mutex_);
+        --owner_.counts_.screensOut;
+    }
+    LentAreas(const LentAreas&) = delete;
+    LentAreas& operator=(const LentAreas&) = delete;
+
+    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
+    {
+        owner_.CountCall(&Counts::copiesIn);
+        return areas_.ReadArea(area, pixels);
+    }
+    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    {
+        owner_.CountCall(&Counts::copiesOut);
+        areas_.WriteArea(area, pixels, written);
+    }
+
+private:
+    TestPlatform& owner_;
+    MemoryAreaScreen areas_;
+};
+
 TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill)
     : screen_(width, height, fill), reportedWidth_(width), reportedHeight_(height)
 {
+}
+
+void TestPlatform::CountCall(int Counts::*counter)
+{
+    std::lock_guard lock(mutex_);
+    ++(counts_.*counter);
 }
 
 TestPlatform::Kind TestPlatform::Track(Kind kindIfFirst)
@@ -66,15 +109,21 @@ TestPlatform::Kind TestPlatform::Track(Kind kindIfFirst)
 std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
 {
     std::function<void()> hook;
+    Access access = Access::PerPixel;
     {
         std::lock_guard lock(mutex_);
         Track(Kind::Unknown);
         ++counts_.screenTakes;
         ++counts_.screensOut;
         hook = onTakeScreen_;
+        access = access_;
     }
     if (hook) {
         hook();
+    }
+    if (access == Access::Batched) {
+        return std::make_unique<BatchedSurface>(std::make_unique<LentAreas>(*this),
+                                                PixelRect{0, 0, screen_.Width(), screen_.Height()});
     }
     return std::make_unique<LentScreen>(*this);
 }
@@ -163,6 +212,12 @@ std::uint32_t TestPlatform::CurrentTime()
     std::lock_guard lock(mutex_);
     Track(Kind::Render);
     return time_;
+}
+
+void TestPlatform::SetScreenAccess(Access access)
+{
+    std::lock_guard lock(mutex_);
+    access_ = access;
 }
 
 void TestPlatform::SetReportedScreenSize(std::int32_t width, std::int32_t height)

@@ -35,6 +35,11 @@ public:
     // The picture; touch it only while no worker is between two sleeps.
     MemorySurface& Screen() { return screen_; }
 
+    // How the screen is lent: pixel by pixel (the default), or frame-batched through copies of
+    // whole areas, as the real program reaches it.
+    enum class Access { PerPixel, Batched };
+    void SetScreenAccess(Access access);
+
     void SetReportedScreenSize(std::int32_t width, std::int32_t height);
     void SetCursor(std::int32_t x, std::int32_t y);
     void SetCursorQueriesFail(bool fail);
@@ -58,6 +63,11 @@ public:
     struct Counts {
         int screenTakes = 0;
         int screensOut = 0;
+        // Calls that reach the picture: single pixels, and whole areas copied in and put back.
+        int pixelReads = 0;
+        int pixelWrites = 0;
+        int copiesIn = 0;
+        int copiesOut = 0;
         int cursorQueries = 0;
         int buttonQueries = 0;
         int errorBoxes = 0;
@@ -81,13 +91,16 @@ public:
 
 private:
     class LentScreen;
+    class LentAreas;
     // Records which worker thread made a call; a thread's kind is known by its first call (the
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
     Kind Track(Kind kindIfFirst);
+    void CountCall(int Counts::*counter);
 
     std::mutex mutex_;
     std::condition_variable changed_;
     MemorySurface screen_;
+    Access access_ = Access::PerPixel;
     std::int32_t reportedWidth_;
     std::int32_t reportedHeight_;
     std::int32_t cursorX_ = 0;

@@ -2,41 +2,201 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace {
 
-// The screen device context of one tick. A failed GetDC leaves dc_ null: reads then give
-// CLR_INVALID and writes do nothing, as they would outside the screen.
-class ScreenSurface final : public PixelSurface {
+// The screen device context, taken at the first call that needs it. A failed GetDC leaves it
+// null: reads then give CLR_INVALID and writes do nothing, as they would outside the screen.
+class ScreenDc {
 public:
-    ScreenSurface() : window_(nullptr), dc_(::GetDC(window_)) {}
-    ~ScreenSurface() override
+    ScreenDc() = default;
+    ~ScreenDc()
     {
         if (dc_ != nullptr) {
             ::ReleaseDC(window_, dc_);
         }
     }
-    ScreenSurface(const ScreenSurface&) = delete;
-    ScreenSurface& operator=(const ScreenSurface&) = delete;
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
 
+    HDC Get()
+    {
+        if (!taken_) {
+            taken_ = true;
+            dc_ = ::GetDC(window_);
+        }
+        return dc_;
+    }
+
+private:
+    HWND window_ = nullptr;
+    HDC dc_ = nullptr;
+    bool taken_ = false;
+};
+
+// One pixel per call.
+class PixelScreen final : public PixelSurface {
+public:
     ColorRef GetPixel(int x, int y) override
     {
-        return dc_ != nullptr ? ::GetPixel(dc_, x, y) : CLR_INVALID;
+        const HDC dc = dc_.Get();
+        return dc != nullptr ? ::GetPixel(dc, x, y) : CLR_INVALID;
     }
 
     void SetPixel(int x, int y, ColorRef color) override
     {
-        if (dc_ != nullptr) {
-            ::SetPixel(dc_, x, y, color);
+        if (const HDC dc = dc_.Get(); dc != nullptr) {
+            ::SetPixel(dc, x, y, color);
         }
     }
 
 private:
-    HWND window_;
-    HDC dc_;
+    ScreenDc dc_;
+};
+
+// A DIB stores a pixel as blue, green, red, unused; a COLORREF has red in the low byte.
+constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
+{
+    return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
+}
+
+class AreaScreenDc final : public AreaScreen {
+public:
+    AreaScreenDc() = default;
+    ~AreaScreenDc() override
+    {
+        if (memory_ != nullptr) {
+            ::SelectObject(memory_, previous_);
+            ::DeleteDC(memory_);
+        }
+        if (bitmap_ != nullptr) {
+            ::DeleteObject(bitmap_);
+        }
+    }
+    AreaScreenDc(const AreaScreenDc&) = delete;
+    AreaScreenDc& operator=(const AreaScreenDc&) = delete;
+
+    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
+    {
+        const int width = static_cast<int>(area.Width());
+        const int height = static_cast<int>(area.Height());
+        const HDC screen = screen_.Get();
+        if (screen == nullptr || !HoldBuffer(width, height) ||
+            !::BitBlt(memory_, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
+            return false;
+        }
+        ::GdiFlush(); // the bits are read directly, after GDI has finished with them
+        for (int y = 0; y < height; ++y) {
+            const std::uint32_t* row = bits_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(bufferWidth_);
+            for (int x = 0; x < width; ++x) {
+                *pixels++ = SwapRedBlue(row[x]);
+            }
+        }
+        return true;
+    }
+
+    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    {
+        const int width = static_cast<int>(area.Width());
+        const int height = static_cast<int>(area.Height());
+        const HDC screen = screen_.Get();
+        if (screen == nullptr || written.empty() || !HoldBuffer(width, height)) {
+            return;
+        }
+        ::GdiFlush();
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t* row = bits_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(bufferWidth_);
+            for (int x = 0; x < width; ++x) {
+                row[x] = SwapRedBlue(*pixels++);
+            }
+        }
+        // Only the written pixels reach the screen: everything else under the copy keeps what it
+        // shows now, even where another window repainted it during the frame.
+        const HRGN clip = MakeRegion(written);
+        if (clip == nullptr) {
+            return;
+        }
+        if (::SelectClipRgn(screen, clip) != ERROR) {
+            ::BitBlt(screen, area.left, area.top, width, height, memory_, 0, 0, SRCCOPY);
+            ::SelectClipRgn(screen, nullptr);
+        }
+        ::DeleteObject(clip);
+    }
+
+private:
+    // A memory device context holding a top-down 32-bit DIB of at least the given size.
+    bool HoldBuffer(int width, int height)
+    {
+        if (width <= bufferWidth_ && height <= bufferHeight_) {
+            return true;
+        }
+        if (memory_ == nullptr) {
+            memory_ = ::CreateCompatibleDC(screen_.Get());
+            if (memory_ == nullptr) {
+                return false;
+            }
+        }
+        const int newWidth = std::max(width, bufferWidth_);
+        const int newHeight = std::max(height, bufferHeight_);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = newWidth;
+        info.bmiHeader.biHeight = -newHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        const HBITMAP bitmap = ::CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap == nullptr) {
+            return false;
+        }
+        const HGDIOBJ old = ::SelectObject(memory_, bitmap);
+        if (bitmap_ == nullptr) {
+            previous_ = old;
+        } else {
+            ::DeleteObject(bitmap_);
+        }
+        bitmap_ = bitmap;
+        bits_ = static_cast<std::uint32_t*>(bits);
+        bufferWidth_ = newWidth;
+        bufferHeight_ = newHeight;
+        return true;
+    }
+
+    static HRGN MakeRegion(std::span<const PixelRect> rects)
+    {
+        std::vector<std::byte> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
+        auto* header = reinterpret_cast<RGNDATAHEADER*>(data.data());
+        header->dwSize = sizeof(RGNDATAHEADER);
+        header->iType = RDH_RECTANGLES;
+        header->nCount = static_cast<DWORD>(rects.size());
+        header->nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
+        RECT bound{rects[0].left, rects[0].top, rects[0].right, rects[0].bottom};
+        auto* out = reinterpret_cast<RECT*>(data.data() + sizeof(RGNDATAHEADER));
+        for (const PixelRect& r : rects) {
+            *out++ = RECT{r.left, r.top, r.right, r.bottom};
+            bound.left = std::min(bound.left, static_cast<LONG>(r.left));
+            bound.top = std::min(bound.top, static_cast<LONG>(r.top));
+            bound.right = std::max(bound.right, static_cast<LONG>(r.right));
+            bound.bottom = std::max(bound.bottom, static_cast<LONG>(r.bottom));
+        }
+        header->rcBound = bound;
+        return ::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<RGNDATA*>(data.data()));
+    }
+
+    ScreenDc screen_;
+    HDC memory_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    std::uint32_t* bits_ = nullptr;
+    int bufferWidth_ = 0;
+    int bufferHeight_ = 0;
 };
 
 std::wstring Widen(std::string_view utf8)
@@ -56,9 +216,16 @@ std::wstring Widen(std::string_view utf8)
 
 }  // namespace
 
+std::unique_ptr<AreaScreen> TakeScreenAreas() { return std::make_unique<AreaScreenDc>(); }
+
 std::unique_ptr<PixelSurface> Win32Platform::TakeScreen()
 {
-    return std::make_unique<ScreenSurface>();
+    if (access_ == ScreenAccess::PerPixel) {
+        return std::make_unique<PixelScreen>();
+    }
+    // Sparks live on the primary display; its rectangle is where the copies are made.
+    return std::make_unique<BatchedSurface>(TakeScreenAreas(),
+                                            PixelRect{0, 0, ScreenWidth(), ScreenHeight()});
 }
 
 std::int32_t Win32Platform::ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }

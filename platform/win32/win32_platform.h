@@ -4,13 +4,33 @@
 #include <memory>
 #include <string_view>
 
+#include "batched_surface.h"
 #include "platform.h"
+
+// How a tick reaches the screen: one GetPixel or SetPixel per pixel, or frame-batched, with one
+// copy in and one clipped write-back per group of nearby sparks. Batched is the program's; the
+// other stays for comparison and for the tests.
+enum class ScreenAccess { PerPixel, Batched };
+
+#if defined(EMBERWISP_PER_PIXEL_SCREEN)
+inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::PerPixel;
+#else
+inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::Batched;
+#endif
+
+// The whole screen as areas: BitBlt from the screen device context into memory, and back through
+// a clip region of the written pixels. The device context is taken at the first call that needs
+// it and released with the object.
+std::unique_ptr<AreaScreen> TakeScreenAreas();
 
 // The platform of the real program: the whole screen through its device context, the mouse
 // through the cursor and key-state queries. No Windows header leaks out of this one.
 class Win32Platform final : public Platform {
 public:
-    // Each call takes the screen device context; destroying the surface releases it.
+    explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess) : access_(access) {}
+
+    // The device context is taken only once the tick touches the screen; destroying the surface
+    // puts back what it wrote and releases it.
     std::unique_ptr<PixelSurface> TakeScreen() override;
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
@@ -20,4 +40,7 @@ public:
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
     void Sleep(int milliseconds) override;
     std::uint32_t CurrentTime() override;
+
+private:
+    ScreenAccess access_;
 };

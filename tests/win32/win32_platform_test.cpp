@@ -14,7 +14,12 @@
 #include <vector>
 
 #include "color.h"
+#include "emitter.h"
+#include "settings.h"
+#include "spark.h"
+#include "renderer.h"
 #include "win32_platform.h"
+#include "workers.h"
 
 namespace {
 
@@ -67,14 +72,20 @@ struct Point {
     int y;
 };
 
-class Win32Screen : public ::testing::Test {
+// Every screen test runs pixel by pixel and frame-batched.
+class Win32Screen : public ::testing::TestWithParam<ScreenAccess> {
 protected:
-    Win32Platform platform;
+    Win32Platform platform{GetParam()};
     const int width = platform.ScreenWidth();
     const int height = platform.ScreenHeight();
 };
 
-TEST_F(Win32Screen, SizeIsTheDesktopSize)
+INSTANTIATE_TEST_SUITE_P(Access, Win32Screen, ::testing::Values(ScreenAccess::PerPixel, ScreenAccess::Batched),
+                         [](const auto& param) {
+                             return param.param == ScreenAccess::PerPixel ? "PerPixel" : "Batched";
+                         });
+
+TEST_P(Win32Screen, SizeIsTheDesktopSize)
 {
     const char* expected = std::getenv("WINE_SESSION_SIZE");
     ASSERT_NE(expected, nullptr) << "run the tests under tools/wine_session.sh";
@@ -84,7 +95,7 @@ TEST_F(Win32Screen, SizeIsTheDesktopSize)
 // Each point gets two different colours, so a write that does nothing cannot pass by chance,
 // and each read comes through a freshly taken screen, so the pixels are on the screen and not in
 // one device context.
-TEST_F(Win32Screen, WrittenPixelsReadBackAndRestore)
+TEST_P(Win32Screen, WrittenPixelsReadBackAndRestore)
 {
     struct Case {
         Point at;
@@ -128,7 +139,7 @@ TEST_F(Win32Screen, WrittenPixelsReadBackAndRestore)
 
 // Each point just outside the screen, and the screen pixel next to it, which a write outside
 // must leave alone.
-TEST_F(Win32Screen, OutsideReadsInvalidAndWritesChangeNothing)
+TEST_P(Win32Screen, OutsideReadsInvalidAndWritesChangeNothing)
 {
     const std::vector<std::pair<Point, Point>> cases = {
         {{-1, -1}, {0, 0}},
@@ -147,6 +158,55 @@ TEST_F(Win32Screen, OutsideReadsInvalidAndWritesChangeNothing)
         EXPECT_EQ(screen->GetPixel(outside.x, outside.y), CLR_INVALID);
         EXPECT_EQ(screen->GetPixel(inside.x, inside.y), before);
     }
+}
+
+// The whole screen, read in one copy.
+std::vector<ColorRef> Capture(int width, int height)
+{
+    std::vector<ColorRef> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    EXPECT_TRUE(TakeScreenAreas()->ReadArea({0, 0, width, height}, pixels.data()));
+    return pixels;
+}
+
+// A default click burst on a patterned screen, frame by frame, through each way of reaching the
+// screen: every frame must leave the same screen, and the last one the pattern.
+TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
+{
+    Win32Platform probe;
+    const int width = probe.ScreenWidth();
+    const int height = probe.ScreenHeight();
+    std::vector<ColorRef> pattern(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pattern[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                MakeColor(x * 7 + y, (x ^ y) * 3, y * 5 - x);
+        }
+    }
+    const PixelRect whole{0, 0, width, height};
+    std::vector<std::vector<ColorRef>> frames[2];
+    for (const ScreenAccess access : {ScreenAccess::PerPixel, ScreenAccess::Batched}) {
+        TakeScreenAreas()->WriteArea(whole, pattern.data(), {&whole, 1});
+        ASSERT_EQ(Capture(width, height), pattern) << "the pattern did not reach the screen";
+        Win32Platform platform(access);
+        LoadDefaults();
+        g_screenWidth = width;
+        g_screenHeight = height;
+        g_sparks.clear();
+        SeedRandom(4242);
+        g_cursor = {width / 2, height / 2, pattern[static_cast<std::size_t>(height / 2) * width + width / 2]};
+        g_prevCursor = g_cursor;
+        SpawnSparks("MouseClick");
+        while (!g_sparks.empty()) {
+            RenderTick(platform);
+            frames[access == ScreenAccess::Batched ? 1 : 0].push_back(Capture(width, height));
+        }
+    }
+    ASSERT_FALSE(frames[0].empty());
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    for (std::size_t f = 0; f < frames[0].size(); ++f) {
+        ASSERT_EQ(frames[1][f], frames[0][f]) << "frame " << f;
+    }
+    EXPECT_EQ(frames[1].back(), pattern) << "the burst left a trail";
 }
 
 class Win32Mouse : public ::testing::Test {

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "pixel_surface.h"
+
+// The screen as whole rectangular areas: one call copies an area in, one call puts the written
+// parts of an area back. This is all a batched surface needs of the real screen.
+class AreaScreen {
+public:
+    virtual ~AreaScreen() = default;
+    // Copies the area, which lies inside the screen, into `pixels` row by row, top row first.
+    // False when the screen cannot be read.
+    virtual bool ReadArea(const PixelRect& area, ColorRef* pixels) = 0;
+    // Puts on the screen, in one call, the pixels of `area` that lie in the rectangles `written`;
+    // every other point of the screen keeps what it shows, even if it changed since the copy.
+    virtual void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) = 0;
+};
+
+// A copy of an area costs one call, whatever its size, plus a little for each pixel. This is the
+// number of pixels that one call is worth: two areas are copied as one when the points between
+// them cost less than a second call would. Where the compositor runs, a call costs about as much
+// as a whole frame's pixels; under Wine a call is worth a few thousand. This keeps a default click
+// burst to at most three copies a frame and a drag across the screen from copying all of it.
+inline constexpr std::int64_t kCopyCallInPixels = 128 * 128;
+
+// Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
+// point of them the bounds hold, trading copied pixels against calls.
+std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds);
+
+// A frame's view of the screen through copies: Prepare copies the planned areas in, every read is
+// served from the copies and every write goes into them, and Flush puts back exactly the pixels
+// the frame wrote, with their last values. A pixel the frame did not write is never put back, so
+// a window that repaints under the sparks during the frame keeps its new pixels. Reads and writes
+// give the same results, in the same order, as pixel-by-pixel calls on a screen that nobody else
+// paints. Points outside `bounds` read CLR_INVALID and ignore writes; a point outside every
+// prepared area is copied in on its own when first touched.
+class BatchedSurface final : public PixelSurface {
+public:
+    BatchedSurface(std::unique_ptr<AreaScreen> screen, const PixelRect& bounds);
+    ~BatchedSurface() override;
+    BatchedSurface(const BatchedSurface&) = delete;
+    BatchedSurface& operator=(const BatchedSurface&) = delete;
+
+    ColorRef GetPixel(int x, int y) override;
+    void SetPixel(int x, int y, ColorRef color) override;
+    bool Batches() const override { return true; }
+    void Prepare(std::span<const PixelRect> areas) override;
+    void Flush() override;
+
+private:
+    struct Area {
+        PixelRect rect;
+        bool readable = false;
+        std::vector<ColorRef> pixels;
+        std::vector<std::uint8_t> written;
+        PixelRect dirty; // bounds of the written pixels; empty while none is
+    };
+
+    void CopyIn(const PixelRect& rect);
+    // The area holding the point, copying the point in on its own if no area does; null outside
+    // the bounds.
+    Area* AreaAt(int x, int y);
+    static std::size_t IndexIn(const Area& area, int x, int y);
+
+    std::unique_ptr<AreaScreen> screen_;
+    PixelRect bounds_;
+    std::vector<Area> areas_;
+    std::size_t lastHit_ = 0;
+    std::vector<PixelRect> runs_;
+};

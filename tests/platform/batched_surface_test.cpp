@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "batched_surface.h"
+#include "memory_surface.h"
+
+namespace {
+
+constexpr PixelRect kBounds{0, 0, 400, 300};
+
+std::int64_t Size(const PixelRect& r) { return r.Width() * r.Height(); }
+
+TEST(PlanAreasTest, NearbyBoxesShareACopyAndDistantOnesGetTheirOwn)
+{
+    struct Case {
+        const char* name;
+        std::vector<PixelRect> boxes;
+        std::vector<PixelRect> areas;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}},
+        {"one box", {{10, 10, 17, 17}}, {{10, 10, 17, 17}}},
+        {"neighbours", {{10, 10, 17, 17}, {30, 12, 37, 19}}, {{10, 10, 37, 19}}},
+        {"overlapping", {{10, 10, 20, 20}, {15, 15, 25, 25}}, {{10, 10, 25, 25}}},
+        {"far apart", {{0, 0, 7, 7}, {390, 290, 397, 297}}, {{0, 0, 7, 7}, {390, 290, 397, 297}}},
+        {"clipped at the edges", {{-3, -3, 4, 4}, {396, 296, 403, 303}}, {{0, 0, 4, 4}, {396, 296, 400, 300}}},
+        {"wholly outside", {{-10, -10, -3, -3}, {400, 0, 407, 7}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PlanAreas(c.boxes, kBounds), c.areas);
+    }
+}
+
+// Over random scatterings: the areas lie inside the bounds, never overlap, cover every point of
+// every box that the bounds hold, and copy no more than the boxes' bounding box would.
+TEST(PlanAreasTest, AreasAreDisjointAndCoverEveryBox)
+{
+    std::mt19937 rng(20261222u);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::vector<PixelRect> boxes;
+        const int count = std::uniform_int_distribution<int>(1, 120)(rng);
+        const int spread = std::uniform_int_distribution<int>(20, 500)(rng);
+        for (int k = 0; k < count; ++k) {
+            const int x = std::uniform_int_distribution<int>(-20, spread)(rng);
+            const int y = std::uniform_int_distribution<int>(-20, spread)(rng);
+            const int reach = std::uniform_int_distribution<int>(0, 4)(rng);
+            boxes.push_back({x - reach, y - reach, x + reach + 1, y + reach + 1});
+        }
+        const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds);
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            ASSERT_FALSE(areas[i].Empty());
+            ASSERT_GE(areas[i].left, kBounds.left);
+            ASSERT_GE(areas[i].top, kBounds.top);
+            ASSERT_LE(areas[i].right, kBounds.right);
+            ASSERT_LE(areas[i].bottom, kBounds.bottom);
+            for (std::size_t j = i + 1; j < areas.size(); ++j) {
+                const bool apart = areas[i].right <= areas[j].left || areas[j].right <= areas[i].left ||
+                                   areas[i].bottom <= areas[j].top || areas[j].bottom <= areas[i].top;
+                ASSERT_TRUE(apart) << "areas " << i << " and " << j << " overlap";
+            }
+        }
+        for (const PixelRect& box : boxes) {
+            for (int y = box.top; y < box.bottom; ++y) {
+                for (int x = box.left; x < box.right; ++x) {
+                    if (!kBounds.Contains(x, y)) {
+                        continue;
+                    }
+                    int holders = 0;
+                    for (const PixelRect& area : areas) {
+                        holders += area.Contains(x, y) ? 1 : 0;
+                    }
+                    ASSERT_EQ(holders, 1) << "(" << x << ", " << y << ")";
+                }
+            }
+        }
+        std::int64_t copied = 0;
+        for (const PixelRect& area : areas) {
+            copied += Size(area);
+        }
+        ASSERT_LE(copied, Size(kBounds));
+    }
+}
+
+class BatchedSurfaceTest : public ::testing::Test {
+protected:
+    BatchedSurfaceTest() : picture_(kBounds.right, kBounds.bottom, 0x00101010)
+    {
+        auto areas = std::make_unique<MemoryAreaScreen>(picture_);
+        areas_ = areas.get();
+        batch_ = std::make_unique<BatchedSurface>(std::move(areas), kBounds);
+    }
+
+    MemorySurface picture_;
+    MemoryAreaScreen* areas_ = nullptr;
+    std::unique_ptr<BatchedSurface> batch_;
+};
+
+// Another window repaints under the sparks while the frame runs: the points the frame did not
+// write keep the new pixels, and only the written ones are put back.
+TEST_F(BatchedSurfaceTest, PixelsTheFrameDidNotWriteKeepWhatAnotherPainterPutThere)
+{
+    const PixelRect area{100, 100, 110, 110};
+    batch_->Prepare({&area, 1});
+    EXPECT_EQ(batch_->GetPixel(105, 105), 0x00101010u);
+    picture_.SetPixel(105, 105, 0x00AA0000); // read by the frame, not written
+    picture_.SetPixel(101, 101, 0x00BB0000); // neither read nor written
+    picture_.SetPixel(108, 108, 0x00CC0000); // written by the frame afterwards
+    batch_->SetPixel(108, 108, 0x00000001);
+    batch_->SetPixel(102, 103, 0x00000002);
+    batch_->SetPixel(102, 103, 0x00000003);
+    EXPECT_EQ(batch_->GetPixel(102, 103), 0x00000003u) << "a read after a write sees the write";
+    batch_->Flush();
+
+    EXPECT_EQ(picture_.GetPixel(105, 105), 0x00AA0000u);
+    EXPECT_EQ(picture_.GetPixel(101, 101), 0x00BB0000u);
+    EXPECT_EQ(picture_.GetPixel(108, 108), 0x00000001u);
+    EXPECT_EQ(picture_.GetPixel(102, 103), 0x00000003u);
+    EXPECT_EQ(areas_->copiesIn, 1);
+    EXPECT_EQ(areas_->copiesOut, 1);
+    EXPECT_EQ(areas_->pixelsOut, 2) << "only the two written pixels are put back";
+}
+
+TEST_F(BatchedSurfaceTest, OnlyAreasWithWritesArePutBackAndTheSurfaceStartsAfreshAfterAFlush)
+{
+    const PixelRect areas[] = {{0, 0, 5, 5}, {300, 200, 305, 205}};
+    batch_->Prepare(areas);
+    EXPECT_EQ(areas_->copiesIn, 2);
+    batch_->SetPixel(2, 2, 0x00000007);
+    batch_->Flush();
+    EXPECT_EQ(areas_->copiesOut, 1);
+    batch_->Flush();
+    EXPECT_EQ(areas_->copiesOut, 1) << "nothing is put back twice";
+
+    picture_.SetPixel(2, 2, 0x00000009);
+    EXPECT_EQ(batch_->GetPixel(2, 2), 0x00000009u) << "a new frame reads the screen anew";
+}
+
+// Points no area holds: outside the screen they read CLR_INVALID at no cost; inside it, one copy
+// of the point alone (the input worker's read under the cursor).
+TEST_F(BatchedSurfaceTest, APointOutsideEveryAreaIsCopiedAloneAndOutsideTheScreenIsInvalid)
+{
+    EXPECT_EQ(batch_->GetPixel(-1, 5), CLR_INVALID);
+    EXPECT_EQ(batch_->GetPixel(400, 5), CLR_INVALID);
+    batch_->SetPixel(5, 300, 0x00000001);
+    EXPECT_EQ(areas_->copiesIn, 0);
+
+    picture_.SetPixel(50, 60, 0x00123456);
+    EXPECT_EQ(batch_->GetPixel(50, 60), 0x00123456u);
+    EXPECT_EQ(batch_->GetPixel(50, 60), 0x00123456u);
+    EXPECT_EQ(areas_->copiesIn, 1);
+    EXPECT_EQ(areas_->pixelsIn, 1);
+    batch_->Flush();
+    EXPECT_EQ(areas_->copiesOut, 0);
+}
+
+// A copy that fails is neither read nor written: nothing reaches the screen that was not read.
+TEST_F(BatchedSurfaceTest, AnAreaThatCannotBeCopiedReadsInvalidAndPutsNothingBack)
+{
+    areas_->failReads = true;
+    const PixelRect area{10, 10, 20, 20};
+    batch_->Prepare({&area, 1});
+    EXPECT_EQ(batch_->GetPixel(12, 12), CLR_INVALID);
+    batch_->SetPixel(12, 12, 0x00FFFFFF);
+    batch_->Flush();
+    EXPECT_EQ(areas_->copiesOut, 0);
+    EXPECT_EQ(picture_.GetPixel(12, 12), 0x00101010u);
+}
+
+// The write-back's rectangles hold exactly the written pixels, however they are scattered.
+TEST_F(BatchedSurfaceTest, TheWriteBackCoversExactlyTheWrittenPixels)
+{
+    std::mt19937 rng(7u);
+    for (int round = 0; round < 50; ++round) {
+        const PixelRect area{20, 30, 60, 70};
+        batch_->Prepare({&area, 1});
+        std::vector<ColorRef> expected = picture_.Pixels();
+        const int writes = std::uniform_int_distribution<int>(1, 400)(rng);
+        for (int k = 0; k < writes; ++k) {
+            const int x = std::uniform_int_distribution<int>(20, 59)(rng);
+            const int y = std::uniform_int_distribution<int>(30, 69)(rng);
+            const auto color = static_cast<ColorRef>(rng() & 0x00FFFFFF);
+            batch_->SetPixel(x, y, color);
+            expected[static_cast<std::size_t>(y) * kBounds.right + static_cast<std::size_t>(x)] = color;
+        }
+        // Everything under the area changes behind the frame's back; only its writes may undo that.
+        for (int y = 30; y < 70; ++y) {
+            for (int x = 20; x < 60; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * kBounds.right + static_cast<std::size_t>(x);
+                if (expected[i] == picture_.Pixels()[i]) {
+                    picture_.Pixels()[i] = expected[i] = 0x00ABABAB + static_cast<ColorRef>(round);
+                }
+            }
+        }
+        batch_->Flush();
+        ASSERT_EQ(picture_.Pixels(), expected) << "round " << round;
+    }
+}
+
+} // namespace

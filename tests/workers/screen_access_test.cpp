@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine_fixture.h"
+#include "random_scene.h"
+#include "worker_fixture.h"
+
+namespace {
+
+struct Frame {
+    std::vector<ColorRef> pixels;
+    std::vector<Spark> sparks;
+};
+
+bool SameSparks(const std::vector<Spark>& a, const std::vector<Spark>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Spark& x, const Spark& y) { return AllFields(x) == AllFields(y); });
+}
+
+std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t height, TestPlatform::Access access)
+{
+    TestPlatform platform(width, height);
+    SetPlatform(platform);
+    platform.SetScreenAccess(access);
+    RandomScene scene(seed, platform);
+    scene.Begin();
+    std::vector<Frame> frames{{platform.Screen().Pixels(), g_sparks}};
+    while (scene.Tick()) {
+        frames.push_back({platform.Screen().Pixels(), g_sparks});
+    }
+    g_sparks.clear();
+    return frames;
+}
+
+// Scenes on a small screen crowd sparks over each other and over the edges; on a wide one their
+// bursts lie far apart, in copies of their own.
+TEST(ScreenAccessTest, BatchedAndPixelByPixelScreensShowTheSameFramesAndKeepTheSameSparks)
+{
+    constexpr int kScenes = 400;
+    std::mt19937 master(0xBA7C4ED5u);
+    for (int n = 0; n < kScenes; ++n) {
+        const auto seed = static_cast<std::uint32_t>(master());
+        const std::int32_t width = n % 2 == 0 ? 40 : 240;
+        const std::int32_t height = n % 2 == 0 ? 30 : 160;
+        SCOPED_TRACE(testing::Message() << "scene " << n << ", seed " << seed << ", " << width << " x " << height);
+        const std::vector<Frame> expected = RunScene(seed, width, height, TestPlatform::Access::PerPixel);
+        const std::vector<Frame> batched = RunScene(seed, width, height, TestPlatform::Access::Batched);
+        ASSERT_EQ(batched.size(), expected.size());
+        for (std::size_t f = 0; f < expected.size(); ++f) {
+            ASSERT_EQ(batched[f].pixels, expected[f].pixels) << "screen after frame " << f;
+            ASSERT_TRUE(SameSparks(batched[f].sparks, expected[f].sparks)) << "sparks after frame " << f;
+        }
+        ASSERT_EQ(expected.back().pixels, expected.front().pixels) << "the scene left a trail";
+    }
+}
+
+class IdleTickTest : public WorkerTest {};
+
+// Nothing in the air and a still cursor: neither worker touches the screen.
+TEST_F(IdleTickTest, AnIdleTickOfEitherWorkerMakesNoScreenCall)
+{
+    for (const auto access : {TestPlatform::Access::PerPixel, TestPlatform::Access::Batched}) {
+        platform_.SetScreenAccess(access);
+        const TestPlatform::Counts before = platform_.GetCounts();
+        bool buttonHeld = false;
+        g_cursor = {10, 10, 0};
+        platform_.SetCursor(10, 10);
+        for (int tick = 0; tick < 3; ++tick) {
+            std::lock_guard lock(g_engineLock);
+            InputTick(platform_, buttonHeld);
+            RenderTick(platform_);
+        }
+        const TestPlatform::Counts after = platform_.GetCounts();
+        EXPECT_EQ(after.screenTakes, before.screenTakes);
+        EXPECT_TRUE(g_sparks.empty());
+    }
+}
+
+// The colour under the cursor is read in the tick of a burst, before it, with one call.
+TEST_F(IdleTickTest, TheColourUnderTheCursorIsReadOnceInTheTickOfABurst)
+{
+    struct Case {
+        const char* name;
+        TestPlatform::Access access;
+        int reads;
+        int copies;
+    };
+    const Case cases[] = {
+        {"pixel by pixel", TestPlatform::Access::PerPixel, 1, 0},
+        {"batched", TestPlatform::Access::Batched, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_sparks.clear();
+        platform_.SetScreenAccess(c.access);
+        platform_.Screen().SetPixel(30, 20, 0x00ABCDEF);
+        g_cursor = {20, 20, 0};
+        platform_.SetCursor(30, 20);
+        platform_.SetButtonSteady(0x8000); // a movement burst and a click burst in one tick
+        const TestPlatform::Counts before = platform_.GetCounts();
+        bool buttonHeld = false;
+        {
+            std::lock_guard lock(g_engineLock);
+            InputTick(platform_, buttonHeld);
+        }
+        const TestPlatform::Counts after = platform_.GetCounts();
+        EXPECT_EQ(after.pixelReads - before.pixelReads, c.reads);
+        EXPECT_EQ(after.copiesIn - before.copiesIn, c.copies);
+        EXPECT_EQ(after.pixelWrites + after.copiesOut, before.pixelWrites + before.copiesOut);
+        ASSERT_FALSE(g_sparks.empty());
+        for (const Spark& s : g_sparks) {
+            EXPECT_EQ(s.underColor, 0x00ABCDEFu);
+        }
+        platform_.SetButtonSteady(0);
+    }
+}
+
+} // namespace
