@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the program on the screen under Wine and prints the figures (a benchmark, not a test).
 
-    tools/screen_bench.py [--build DIR] [--before EXE] [--idle-seconds N]
+    tools/screen_bench.py [--build DIR] [--before EXE] [--idle-seconds N] [--idle-rounds N]
 
 In a Wine session of its own, on a 1024x768 virtual X screen covered by a patterned window:
   - emberwisp_screen_bench.exe: the click burst and the sustained scenario, each surface of the
@@ -9,7 +9,8 @@ In a Wine session of its own, on a 1024x768 virtual X screen covered by a patter
   - idle: the processor time of one program and of the Wine server while the cursor stands
     still, as a share of one core, for the floor program (it only queries the cursor and the
     button every 16 ms), for emberwisp.exe of the build, and for --before EXE when given (an
-    older build, to compare). One program runs at a time, since the server is shared.
+    older build, to compare). One program runs at a time, since the server is shared; the
+    programs take turns, so that a change in the machine's load spreads over all of them.
 Times are read from Linux: utime + stime of /proc/PID/stat in clock ticks. A missed target is
 printed as such; the exit code says only whether the figures could be taken.
 """
@@ -37,6 +38,8 @@ def arguments():
                         help="the win32 build directory (default build/win32)")
     parser.add_argument("--before", help="an older emberwisp.exe whose idle figures to add")
     parser.add_argument("--idle-seconds", type=float, default=30.0)
+    parser.add_argument("--idle-rounds", type=int, default=2,
+                        help="turns of every program, one after the other (default 2; 0: no idle figures)")
     return parser.parse_args()
 
 
@@ -82,12 +85,9 @@ def wineserver_pid():
     sys.exit("screen_bench: no wineserver for this prefix")
 
 
-def share(seconds, wall):
-    return 100.0 * seconds / wall
-
-
 def measure_idle(label, command, seconds, server):
-    """Starts one program, lets it settle, and returns its and the server's share of one core."""
+    """Starts one program, lets it settle, and returns the processor seconds of it and of the
+    server over the measured wall-clock seconds."""
     process = subprocess.Popen(["wine", *command], stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL, cwd=os.environ["WINEPREFIX"])
     try:
@@ -110,33 +110,49 @@ def measure_idle(label, command, seconds, server):
         process.wait()
     # Let the server finish with the ended process before the next one starts.
     time.sleep(1)
-    wall = wall_end - wall_start
-    return share(program_end - program_start, wall), share(server_end - server_start, wall)
+    return program_end - program_start, server_end - server_start, wall_end - wall_start
 
 
-def run_idle(exes, seconds):
+def print_idle(label, program, wine_server, wall, floor_share=None):
+    """One line of shares of one core; floor_share, when given, is what `together` is held to."""
+    program_share = 100.0 * program / wall
+    server_share = 100.0 * wine_server / wall
+    together = program_share + server_share
+    note = ""
+    if floor_share is not None:
+        ratio = together / floor_share if floor_share > 0 else float("inf")
+        note = f"   {ratio:.2f}x the floor"
+        if label == "program":
+            note += f" (target at most {IDLE_TARGET}x: {'met' if ratio <= IDLE_TARGET else 'missed'})"
+    print(f"  {label:8} program {program_share:5.2f} %   wineserver {server_share:5.2f} %   "
+          f"together {together:5.2f} %{note}", flush=True)
+    return together
+
+
+def run_idle(exes, seconds, rounds):
     subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
     server = wineserver_pid()
-    print(f"Idle, {seconds:.0f} s each with the cursor still at {STILL_CURSOR}, share of one core "
-          f"(clock tick {1000 / os.sysconf('SC_CLK_TCK'):.0f} ms):", flush=True)
+    print(f"Idle, {seconds:.0f} s each with the cursor still at {STILL_CURSOR}, {rounds} round(s) "
+          f"taking turns, share of one core (clock tick {1000 / os.sysconf('SC_CLK_TCK'):.0f} ms):",
+          flush=True)
     # The floor runs longer than it is measured, and then ends by itself.
     floor_command = [exes["floor"], str(int(SETTLE_SECONDS + seconds + 10))]
     runs = [("floor", floor_command), ("program", [exes["program"]])]
     if "before" in exes:
         runs.append(("before", [exes["before"]]))
-    totals = {}
-    for label, command in runs:
-        program, wine_server = measure_idle(label, command, seconds, server)
-        totals[label] = program + wine_server
-        note = ""
-        if label != "floor":
-            ratio = totals[label] / totals["floor"] if totals["floor"] > 0 else float("inf")
-            note = f"   {ratio:.2f}x the floor"
-            if label == "program":
-                note += f" (target at most {IDLE_TARGET}x: " \
-                        f"{'met' if ratio <= IDLE_TARGET else 'missed'})"
-        print(f"  {label:8} program {program:5.2f} %   wineserver {wine_server:5.2f} %   "
-              f"together {totals[label]:5.2f} %{note}", flush=True)
+    sums = {label: [0.0, 0.0, 0.0] for label, _ in runs}
+    for turn in range(rounds):
+        for label, command in runs:
+            figures = measure_idle(label, command, seconds, server)
+            sums[label] = [total + figure for total, figure in zip(sums[label], figures)]
+            if rounds > 1:
+                print(f"  round {turn + 1}: ", end="")
+                print_idle(label, *figures)
+    if rounds > 1:
+        print(f"  over all {rounds} rounds:")
+    floor_share = print_idle("floor", *sums["floor"])
+    for label, _ in runs[1:]:
+        print_idle(label, *sums[label], floor_share)
 
 
 def run_inside(args):
@@ -152,7 +168,8 @@ def run_inside(args):
         if status != 0:
             print(f"screen_bench: the screen benchmark ended with {status}", file=sys.stderr)
             return status
-        run_idle(exes, args.idle_seconds)
+        if args.idle_rounds > 0:
+            run_idle(exes, args.idle_seconds, args.idle_rounds)
     finally:
         pattern.stdin.close()
         pattern.wait(timeout=30)

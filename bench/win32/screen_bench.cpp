@@ -20,14 +20,15 @@
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "batched_surface.h"
 #include "emitter.h"
 #include "platform.h"
 #include "renderer.h"
@@ -71,7 +72,8 @@ struct Surface {
 
 std::vector<Surface> Surfaces()
 {
-    return {{"per-pixel", [] { return std::make_unique<Win32Platform>(); }}};
+    return {{"per-pixel", [] { return std::make_unique<Win32Platform>(ScreenAccess::PerPixel); }},
+            {"batched", [] { return std::make_unique<Win32Platform>(ScreenAccess::Batched); }}};
 }
 
 // Passes every call on to the surface it wraps.
@@ -80,6 +82,13 @@ public:
     explicit ForwardingSurface(std::unique_ptr<PixelSurface> inner) : inner_(std::move(inner)) {}
     ColorRef GetPixel(int x, int y) override { return inner_->GetPixel(x, y); }
     void SetPixel(int x, int y, ColorRef color) override { inner_->SetPixel(x, y, color); }
+    bool Batches() const override { return inner_->Batches(); }
+    void Prepare(std::span<const PixelRect> areas) override { inner_->Prepare(areas); }
+    void Flush() override { inner_->Flush(); }
+
+protected:
+    // Gives the wrapped surface back now, for a wrapper that must see its end; no call may follow.
+    void DropInner() { inner_.reset(); }
 
 private:
     std::unique_ptr<PixelSurface> inner_;
@@ -110,55 +119,48 @@ protected:
 constexpr std::uint32_t kSeed = 12345;
 constexpr int kLives = 7;
 
-// A half-open rectangle of the screen.
-struct Box {
-    int left = std::numeric_limits<int>::max();
-    int top = std::numeric_limits<int>::max();
-    int right = std::numeric_limits<int>::min();
-    int bottom = std::numeric_limits<int>::min();
-
-    bool Empty() const { return left >= right || top >= bottom; }
-    void Add(int x, int y)
-    {
-        left = std::min(left, x);
-        top = std::min(top, y);
-        right = std::max(right, x + 1);
-        bottom = std::max(bottom, y + 1);
-    }
-    Box ClippedTo(int width, int height) const
-    {
-        return {std::max(left, 0), std::max(top, 0), std::min(right, width), std::min(bottom, height)};
-    }
-};
-
-// Grows a box around every point a frame reads or writes.
-class BoxSurface final : public ForwardingSurface {
+// Passes every call on to the screen it wraps and keeps the areas copied in, one list per
+// screen: the copies a batched frame makes.
+class RecordingAreaScreen final : public AreaScreen {
 public:
-    BoxSurface(std::unique_ptr<PixelSurface> inner, Box& box) : ForwardingSurface(std::move(inner)), box_(box) {}
-    ColorRef GetPixel(int x, int y) override
+    RecordingAreaScreen(std::unique_ptr<AreaScreen> inner, std::vector<PixelRect>& reads, int& writes)
+        : inner_(std::move(inner)), reads_(reads), writes_(writes)
     {
-        box_.Add(x, y);
-        return ForwardingSurface::GetPixel(x, y);
     }
-    void SetPixel(int x, int y, ColorRef color) override
+    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
     {
-        box_.Add(x, y);
-        ForwardingSurface::SetPixel(x, y, color);
+        reads_.push_back(area);
+        return inner_->ReadArea(area, pixels);
+    }
+    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    {
+        ++writes_;
+        inner_->WriteArea(area, pixels, written);
     }
 
 private:
-    Box& box_;
+    std::unique_ptr<AreaScreen> inner_;
+    std::vector<PixelRect>& reads_;
+    int& writes_;
 };
 
-// One box per screen taken: the areas of a life's frames, for the floor.
-class BoxPlatform final : public ForwardingPlatform {
+// The batched surface over a recording screen: what each frame copies in and writes back.
+class RecordingPlatform final : public ForwardingPlatform {
 public:
+    struct Frame {
+        std::vector<PixelRect> reads;
+        int writes = 0;
+    };
+
     using ForwardingPlatform::ForwardingPlatform;
     std::unique_ptr<PixelSurface> TakeScreen() override
     {
-        return std::make_unique<BoxSurface>(inner_.TakeScreen(), boxes.emplace_back());
+        Frame& frame = frames.emplace_back();
+        return std::make_unique<BatchedSurface>(
+            std::make_unique<RecordingAreaScreen>(TakeScreenAreas(), frame.reads, frame.writes),
+            PixelRect{0, 0, inner_.ScreenWidth(), inner_.ScreenHeight()});
     }
-    std::deque<Box> boxes; // a deque keeps the boxes where their surfaces point
+    std::deque<Frame> frames; // a deque keeps each frame where its screen points
 };
 
 // Replaces the spark list with the default click burst at the centre of the screen, with the
@@ -188,44 +190,19 @@ std::vector<double> RunLife(Platform& platform)
     return frames;
 }
 
-// One copy of the box from the screen into memory the processor can read, and one copy back:
-// what a frame that reaches the screen at all cannot go below.
-double CopyInAndOut(const Box& box)
+// One copy in and one copy out of each area, through the program's own screen areas, with
+// nothing computed between: what a frame that copies those areas cannot go below.
+double CopyInAndOut(const std::vector<PixelRect>& areas)
 {
+    std::vector<ColorRef> pixels;
     const auto start = Clock::now();
-    const HDC screen = ::GetDC(nullptr);
-    if (screen == nullptr || box.Empty()) {
-        if (screen != nullptr) {
-            ::ReleaseDC(nullptr, screen);
+    const std::unique_ptr<AreaScreen> screen = TakeScreenAreas();
+    for (const PixelRect& area : areas) {
+        pixels.resize(static_cast<std::size_t>(area.Width() * area.Height()));
+        if (screen->ReadArea(area, pixels.data())) {
+            screen->WriteArea(area, pixels.data(), std::span(&area, 1));
         }
-        return Ms(Clock::now() - start);
     }
-    const int width = box.right - box.left;
-    const int height = box.bottom - box.top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    const HDC memory = ::CreateCompatibleDC(screen);
-    const HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (memory != nullptr && bitmap != nullptr) {
-        const HGDIOBJ previous = ::SelectObject(memory, bitmap);
-        ::BitBlt(memory, 0, 0, width, height, screen, box.left, box.top, SRCCOPY);
-        ::GdiFlush();
-        ::BitBlt(screen, box.left, box.top, width, height, memory, 0, 0, SRCCOPY);
-        ::GdiFlush();
-        ::SelectObject(memory, previous);
-    }
-    if (bitmap != nullptr) {
-        ::DeleteObject(bitmap);
-    }
-    if (memory != nullptr) {
-        ::DeleteDC(memory);
-    }
-    ::ReleaseDC(nullptr, screen);
     return Ms(Clock::now() - start);
 }
 
@@ -263,22 +240,24 @@ void RunBurst()
     g_screenWidth = first.ScreenWidth();
     g_screenHeight = first.ScreenHeight();
 
-    // The areas each frame touches, from one life that is not timed: every life of the same seed
-    // on the same screen makes the same frames.
-    BoxPlatform recorder(first);
+    // The areas each batched frame copies, from one life that is not timed: every life of the
+    // same seed on the same screen makes the same frames.
+    RecordingPlatform recorder(first);
     std::size_t sparks = 0;
     {
         std::lock_guard lock(g_engineLock);
         StartBurst(recorder);
         sparks = g_sparks.size();
-        recorder.boxes.clear();
+        recorder.frames.clear();
         while (!g_sparks.empty()) {
             RenderTick(recorder);
         }
     }
-    std::vector<Box> areas;
-    for (const Box& box : recorder.boxes) {
-        areas.push_back(box.ClippedTo(g_screenWidth, g_screenHeight));
+    std::size_t mostReads = 0;
+    int mostWrites = 0;
+    for (const RecordingPlatform::Frame& frame : recorder.frames) {
+        mostReads = std::max(mostReads, frame.reads.size());
+        mostWrites = std::max(mostWrites, frame.writes);
     }
 
     std::vector<LifeFigures> figures(surfaces.size());
@@ -288,8 +267,8 @@ void RunBurst()
             figures[i].Add(RunLife(*platforms[i]));
         }
         std::vector<double> copies;
-        for (const Box& box : areas) {
-            copies.push_back(CopyInAndOut(box));
+        for (const RecordingPlatform::Frame& frame : recorder.frames) {
+            copies.push_back(CopyInAndOut(frame.reads));
         }
         floor.Add(copies);
     }
@@ -302,7 +281,9 @@ void RunBurst()
         PrintLife(surfaces[i].name, figures[i]);
     }
     PrintLife("floor", floor);
-    std::printf("  (floor: one copy in and one copy out of the box each frame touches)\n");
+    std::printf("  (floor: one copy in and one copy out of each area a batched frame copies, at most %zu copies in "
+                "and %d write-backs a frame)\n",
+                mostReads, mostWrites);
 
     const auto find = [&surfaces, &figures](const char* name) -> const LifeFigures* {
         for (std::size_t i = 0; i < surfaces.size(); ++i) {
@@ -348,7 +329,9 @@ double TriangleWave(double seconds, double period)
 
 class ScriptedPlatform;
 
-// Times one render frame: from the screen taken to the surface given back.
+// Times one render frame: from the screen taken to the surface given back. Keeps the areas the
+// frame names, so that the copies a batched surface plans for them can be counted after the time
+// is taken.
 class TimedSurface final : public ForwardingSurface {
 public:
     TimedSurface(std::unique_ptr<PixelSurface> inner, ScriptedPlatform& owner, Clock::time_point taken)
@@ -359,9 +342,16 @@ public:
     TimedSurface(const TimedSurface&) = delete;
     TimedSurface& operator=(const TimedSurface&) = delete;
 
+    void Prepare(std::span<const PixelRect> areas) override
+    {
+        areas_.assign(areas.begin(), areas.end());
+        ForwardingSurface::Prepare(areas);
+    }
+
 private:
     ScriptedPlatform& owner_;
     Clock::time_point taken_;
+    std::vector<PixelRect> areas_;
 };
 
 // The real platform, with the cursor and the button played from a clock: the cursor sweeps the
@@ -432,16 +422,37 @@ public:
 
     void StopRecording() { recording_ = false; }
 
-    void RecordFrame(double ms)
+    void RecordFrame(double ms, std::span<const PixelRect> areas)
     {
+        std::vector<PixelRect> plan;
+        if (!areas.empty()) {
+            plan = PlanAreas(areas, {0, 0, width_, height_});
+        }
+        std::int64_t pixels = 0;
+        for (const PixelRect& area : plan) {
+            pixels += area.Width() * area.Height();
+        }
         std::lock_guard lock(mutex_);
         frames_.push_back(ms);
+        copies_.push_back(static_cast<double>(plan.size()));
+        copiedPixels_.push_back(static_cast<double>(pixels));
     }
 
     std::vector<double> Frames()
     {
         std::lock_guard lock(mutex_);
         return frames_;
+    }
+    // The copies planned for each frame, for a batched surface; 0 for one that names no areas.
+    std::vector<double> Copies()
+    {
+        std::lock_guard lock(mutex_);
+        return copies_;
+    }
+    std::vector<double> CopiedPixels()
+    {
+        std::lock_guard lock(mutex_);
+        return copiedPixels_;
     }
     std::vector<double> LockWaits()
     {
@@ -459,10 +470,16 @@ private:
     std::size_t maxSparks_ = 0;
     std::mutex mutex_;
     std::vector<double> frames_;
+    std::vector<double> copies_;
+    std::vector<double> copiedPixels_;
     std::vector<double> lockWaits_;
 };
 
-TimedSurface::~TimedSurface() { owner_.RecordFrame(Ms(Clock::now() - taken_)); }
+TimedSurface::~TimedSurface()
+{
+    DropInner(); // a batched surface writes back and releases the screen as it ends
+    owner_.RecordFrame(Ms(Clock::now() - taken_), areas_);
+}
 
 // Waits for the spark list to empty, at most the given time.
 bool WaitForNoSparks(Clock::duration timeout)
@@ -516,12 +533,19 @@ bool RunSustainedOnce(const Surface& surface)
     const double worst = Worst(frames);
     const auto overTick = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kTickMs; });
     const std::vector<double> waits = scripted.LockWaits();
-    std::printf("  %-10s %zu frames (up to %zu sparks)   p50 %6.3f ms   p99 %6.3f ms (target under 4: %s)   worst "
+    std::printf("  %-10s %zu frames with sparks (up to %zu)   p50 %6.3f ms   p99 %6.3f ms (target under 4: %s)   worst "
                 "%6.3f ms, %lld over 16 ms (target none: %s)\n",
                 surface.name, frames.size(), scripted.MaxSparks(), p50, p99, Mark(p99 < 4), worst,
                 static_cast<long long>(overTick), Mark(overTick == 0));
     std::printf("  %-10s input worker's wait for the lock: longest %6.3f ms, p99 %6.3f ms over %zu ticks\n", "",
                 Worst(waits), Percentile(waits, 99), waits.size());
+    const std::vector<double> copies = scripted.Copies();
+    if (Worst(copies) > 0) {
+        const std::vector<double> pixels = scripted.CopiedPixels();
+        std::printf("  %-10s copies in a frame as planned: median %.0f, p99 %.0f, most %.0f; pixels in them: median "
+                    "%.0f, most %.0f\n",
+                    "", Median(copies), Percentile(copies, 99), Worst(copies), Median(pixels), Worst(pixels));
+    }
     std::fflush(stdout);
     return true;
 }
