@@ -9,8 +9,6 @@
 // sustained: the real workers for ten seconds while the cursor sweeps the screen and the button
 // clicks every half second; frame times and the input worker's waits for the engine lock.
 
-#include <windows.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -194,11 +192,14 @@ std::vector<double> RunLife(Platform& platform)
 // nothing computed between: what a frame that copies those areas cannot go below.
 double CopyInAndOut(const std::vector<PixelRect>& areas)
 {
-    std::vector<ColorRef> pixels;
+    std::int64_t largest = 0;
+    for (const PixelRect& area : areas) {
+        largest = std::max(largest, area.Width() * area.Height());
+    }
+    std::vector<ColorRef> pixels(static_cast<std::size_t>(largest));
     const auto start = Clock::now();
     const std::unique_ptr<AreaScreen> screen = TakeScreenAreas();
     for (const PixelRect& area : areas) {
-        pixels.resize(static_cast<std::size_t>(area.Width() * area.Height()));
         if (screen->ReadArea(area, pixels.data())) {
             screen->WriteArea(area, pixels.data(), std::span(&area, 1));
         }
