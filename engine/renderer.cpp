@@ -37,14 +37,25 @@ int BlendChannel(int background, std::int32_t target, std::int32_t intensity)
     return static_cast<int>(value & 0xFF);
 }
 
-// The glow's target colour, read once per spark rather than after every pixel call.
-struct GlowTarget {
-    std::int32_t red;
-    std::int32_t green;
-    std::int32_t blue;
-};
+ColorRef Blend(ColorRef background, const GlowTarget& target, std::int32_t intensity)
+{
+    return MakeColor(BlendChannel(RedOf(background), target.red, intensity),
+                     BlendChannel(GreenOf(background), target.green, intensity),
+                     BlendChannel(BlueOf(background), target.blue, intensity));
+}
 
+// The glow's target colour, read once per spark rather than after every pixel call.
 GlowTarget CurrentGlowTarget() { return {g_settings.colorRed, g_settings.colorGreen, g_settings.colorBlue}; }
+
+// The quotient is taken before the product, as integers; the product wraps like the 32-bit
+// arithmetic it stands for.
+std::int32_t GlowStep(const Spark& spark) { return spark.brightness / spark.radius; }
+
+std::int32_t GlowIntensity(std::int32_t step, std::int32_t radius, std::int32_t i, std::int32_t j)
+{
+    const std::int32_t d = std::abs(i) + std::abs(j);
+    return static_cast<std::int32_t>(std::int64_t{step} * (radius - d + 1));
+}
 
 void BlendPixel(PixelSurface& hdc, Spark& spark, const GlowTarget& target, std::int32_t intensity, std::int32_t dx,
                 std::int32_t dy)
@@ -53,10 +64,7 @@ void BlendPixel(PixelSurface& hdc, Spark& spark, const GlowTarget& target, std::
     const int py = spark.y + dy;
     const ColorRef background = hdc.GetPixel(px, py);
     spark.savedGlow.push_back(background);
-    hdc.SetPixel(px, py,
-                 MakeColor(BlendChannel(RedOf(background), target.red, intensity),
-                           BlendChannel(GreenOf(background), target.green, intensity),
-                           BlendChannel(BlueOf(background), target.blue, intensity)));
+    hdc.SetPixel(px, py, Blend(background, target, intensity));
 }
 
 PixelRect AroundPoint(std::int32_t x, std::int32_t y, std::int32_t reach)
@@ -72,7 +80,7 @@ bool IsOnScreen(const Spark& spark, std::int32_t width, std::int32_t height)
 // The areas this frame may touch: the last frame's image of every painted spark, and the new
 // point of every spark that may be painted, each with its glow. Kept between frames so that a
 // frame does not allocate; guarded by g_engineLock like the list.
-std::span<const PixelRect> FrameAreas(std::int32_t width, std::int32_t height)
+std::span<const PixelRect> FrameAreas(std::int32_t width, std::int32_t height, bool painting)
 {
     static std::vector<PixelRect> areas;
     areas.clear();
@@ -81,20 +89,13 @@ std::span<const PixelRect> FrameAreas(std::int32_t width, std::int32_t height)
             const std::int32_t reach = spark.savedGlow.empty() ? 0 : GlowReach(spark.radius);
             areas.push_back(AroundPoint(spark.prevX, spark.prevY, reach));
         }
-        if (spark.ticksLeft > 0 && IsOnScreen(spark, width, height) &&
+        if (painting && spark.ticksLeft > 0 && IsOnScreen(spark, width, height) &&
             (spark.x != spark.prevX || spark.y != spark.prevY)) {
             const std::int32_t reach = spark.extinguished ? 0 : std::max(GlowReach(spark.radius), 0);
             areas.push_back(AroundPoint(spark.x, spark.y, reach));
         }
     }
     return areas;
-}
-
-} // namespace
-
-void BlendGlowPixel(PixelSurface& hdc, Spark& spark, std::int32_t intensity, std::int32_t dx, std::int32_t dy)
-{
-    BlendPixel(hdc, spark, CurrentGlowTarget(), intensity, dx, dy);
 }
 
 void DrawGlow(PixelSurface& hdc, Spark& spark)
@@ -106,27 +107,69 @@ void DrawGlow(PixelSurface& hdc, Spark& spark)
     const std::int32_t reach = GlowReach(r);
     // One allocation for the glow's pixels instead of a growth per doubling.
     spark.savedGlow.reserve(static_cast<std::size_t>(2 * reach * (reach + 1)));
-    const GlowTarget target = CurrentGlowTarget();
-    // The quotient is taken before the product, as integers; the product wraps like the 32-bit
-    // arithmetic it stands for.
-    const std::int32_t step = spark.brightness / r;
+    spark.paintedGlow = CurrentGlowTarget();
+    const std::int32_t step = GlowStep(spark);
     ForEachGlowPoint(r, [&](std::int32_t i, std::int32_t j) {
-        const std::int32_t d = std::abs(i) + std::abs(j);
-        const auto intensity = static_cast<std::int32_t>(std::int64_t{step} * (r - d + 1));
-        BlendPixel(hdc, spark, target, intensity, i, j);
+        BlendPixel(hdc, spark, spark.paintedGlow, GlowIntensity(step, r, i, j), i, j);
     });
 }
 
+// Each saved pixel goes back only where the screen still shows what this spark painted there: a
+// pixel another window has repainted since keeps its new colour. With nobody else painting, each
+// spark finds its own pixels on top, since sparks are taken off in the reverse order of painting.
 void RestoreGlow(PixelSurface& hdc, Spark& spark)
 {
     if (spark.savedGlow.empty()) {
         return;
     }
+    const std::int32_t step = GlowStep(spark);
     std::size_t k = 0;
     ForEachGlowPoint(spark.radius, [&](std::int32_t i, std::int32_t j) {
-        hdc.SetPixel(spark.prevX + i, spark.prevY + j, spark.savedGlow[k++]);
+        const ColorRef saved = spark.savedGlow[k++];
+        const int px = spark.prevX + i;
+        const int py = spark.prevY + j;
+        if (hdc.GetPixel(px, py) == Blend(saved, spark.paintedGlow, GlowIntensity(step, spark.radius, i, j))) {
+            hdc.SetPixel(px, py, saved);
+        }
     });
     spark.savedGlow.clear();
+}
+
+// The undo half of a frame: every painted spark, first to last, taken off the screen.
+void UndoFrame(PixelSurface& hdc)
+{
+    for (Spark& spark : g_sparks) {
+        if (spark.hidden) {
+            continue;
+        }
+        const bool centreIsOurs = hdc.GetPixel(spark.prevX, spark.prevY) == spark.paintedColor;
+        RestoreGlow(hdc, spark);
+        if (centreIsOurs) {
+            hdc.SetPixel(spark.prevX, spark.prevY, spark.underColor);
+        }
+    }
+}
+
+} // namespace
+
+void HideSparks(PixelSurface& hdc)
+{
+    // Between frames a spark's last image is at (x, y), where the undo looks for it at
+    // (prevX, prevY); the next motion step sets both anew.
+    for (Spark& spark : g_sparks) {
+        if (!spark.hidden) {
+            spark.prevX = spark.x;
+            spark.prevY = spark.y;
+        }
+    }
+    if (hdc.Batches()) {
+        hdc.Prepare(FrameAreas(g_screenWidth, g_screenHeight, false));
+    }
+    UndoFrame(hdc);
+    for (Spark& spark : g_sparks) {
+        spark.hidden = true;
+    }
+    hdc.Flush();
 }
 
 void DrawSparks(PixelSurface& hdc)
@@ -135,21 +178,10 @@ void DrawSparks(PixelSurface& hdc)
     const std::int32_t width = g_screenWidth;
     const std::int32_t height = g_screenHeight;
     if (hdc.Batches()) {
-        hdc.Prepare(FrameAreas(width, height));
+        hdc.Prepare(FrameAreas(width, height, true));
     }
 
-    for (Spark& spark : g_sparks) {
-        if (spark.hidden) {
-            continue;
-        }
-        if (hdc.GetPixel(spark.prevX, spark.prevY) == sparkColor) {
-            RestoreGlow(hdc, spark);
-            hdc.SetPixel(spark.prevX, spark.prevY, spark.underColor);
-        } else {
-            // Something repainted the point: what was saved no longer belongs there.
-            spark.savedGlow.clear();
-        }
-    }
+    UndoFrame(hdc);
 
     for (auto it = g_sparks.rbegin(); it != g_sparks.rend(); ++it) {
         Spark& spark = *it;
@@ -171,6 +203,7 @@ void DrawSparks(PixelSurface& hdc)
         }
         spark.underColor = under;
         hdc.SetPixel(spark.x, spark.y, sparkColor);
+        spark.paintedColor = sparkColor;
         spark.hidden = false;
         if (!spark.extinguished) {
             DrawGlow(hdc, spark);

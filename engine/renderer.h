@@ -17,9 +17,11 @@ extern std::atomic<std::int32_t> g_screenHeight;
 inline constexpr std::int32_t kMaxGlowRadius = 32;
 
 // One frame: undo the previous frame first to last, then paint every live spark last to first.
-// The caller holds g_engineLock.
+// A saved pixel goes back only where the screen still shows what the spark painted there. The
+// caller holds g_engineLock.
 void DrawSparks(PixelSurface& hdc);
 
-void RestoreGlow(PixelSurface& hdc, Spark& spark);
-void DrawGlow(PixelSurface& hdc, Spark& spark);
-void BlendGlowPixel(PixelSurface& hdc, Spark& spark, std::int32_t intensity, std::int32_t dx, std::int32_t dy);
+// Takes every painted spark off the screen, as the undo half of a frame does, and leaves the list
+// as if none had been painted: the next frame writes nothing back for them. The caller holds
+// g_engineLock.
+void HideSparks(PixelSurface& hdc);

@@ -5,9 +5,20 @@
 
 #include "color.h"
 
+// The colour a glow blends towards, one integer per channel as the settings hold it.
+struct GlowTarget {
+    std::int32_t red = 0;
+    std::int32_t green = 0;
+    std::int32_t blue = 0;
+
+    friend bool operator==(const GlowTarget&, const GlowTarget&) = default;
+};
+
 // One spark. Between frames: hidden set means nothing of it is on the screen and savedGlow is
-// empty; hidden clear means its centre shows sparkColor at (x, y) over underColor, and savedGlow
-// holds nothing (painted dark) or one colour per glow pixel, in painting order.
+// empty; hidden clear means it was painted at (x, y) in paintedColor over underColor, and
+// savedGlow holds one colour per glow pixel, in painting order, or nothing when no glow was
+// painted (the spark was dark, or its radius is 0 or less). paintedColor and paintedGlow are the
+// colours of that painting, so that only pixels still showing them are put back.
 struct Spark {
     std::int32_t x = 0;
     std::int32_t y = 0;
@@ -25,6 +36,8 @@ struct Spark {
     std::vector<ColorRef> savedGlow;
     std::int32_t brightness = 0;
     std::int32_t radius = 0;
+    ColorRef paintedColor = 0;
+    GlowTarget paintedGlow;
 };
 
 // One sample of the cursor: its position and the colour under it (CLR_INVALID when unreadable).

@@ -1,5 +1,6 @@
 #include "workers.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -52,20 +53,31 @@ bool StartWorker(WorkerSlot& slot, void (*procedure)())
     return true;
 }
 
-// A worker's test of its run state. Starts that came while it was alive are taken over first.
-// Returns false after marking the worker ended; the caller then returns at once.
-template <typename MayRun, typename OnStart>
-bool KeepRunning(WorkerSlot& slot, MayRun mayRun, OnStart onStart)
+// A worker's test of its run state. Starts that came while it was alive are taken over first. A
+// worker that is to end does its last work (`onEnd`) before it is marked ended, so that whoever
+// waits for the end waits for that too; it runs outside the slot's mutex, so a start meanwhile
+// never blocks, and is taken over afterwards. Returns false after marking the worker ended; the
+// caller then returns at once.
+template <typename MayRun, typename OnStart, typename OnEnd>
+bool KeepRunning(WorkerSlot& slot, MayRun mayRun, OnStart onStart, OnEnd onEnd)
 {
     std::unique_lock lock(slot.mutex);
-    while (slot.restart) {
-        slot.restart = false;
+    for (;;) {
+        while (slot.restart) {
+            slot.restart = false;
+            lock.unlock();
+            onStart();
+            lock.lock();
+        }
+        if (mayRun()) {
+            return true;
+        }
         lock.unlock();
-        onStart();
+        onEnd();
         lock.lock();
-    }
-    if (mayRun()) {
-        return true;
+        if (!slot.restart) {
+            break;
+        }
     }
     slot.alive = false;
     slot.ended.notify_all();
@@ -89,6 +101,13 @@ void RenderFrame(PixelSurface& screen)
 
 // With nothing in the air there is nothing to step, draw or remove: an idle tick leaves the
 // screen alone.
+void HideSparks(Platform& platform)
+{
+    if (std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) { return !s.hidden; })) {
+        HideSparks(*platform.TakeScreen());
+    }
+}
+
 void RenderTick(Platform& platform)
 {
     if (!g_sparks.empty()) {
@@ -125,6 +144,9 @@ void InputTick(Platform& platform, bool& buttonHeld)
             g_cursor.x = x;
             g_cursor.y = y;
             if (x == 666 && y == 666) {
+                // The box holds the lock for as long as it is open, and the program may end
+                // while it is: nothing of the animation stays on the screen meanwhile.
+                HideSparks(platform);
                 platform.ShowErrorBox(kErrorBoxCaption, kErrorBoxText);
                 g_renderState = STATE_STOPPED;
                 g_inputState = STATE_STOPPED;
@@ -155,9 +177,14 @@ void RenderWorker()
         SeedRandom(platform.CurrentTime());
     };
     const auto mayRun = [] { return g_renderState == STATE_RUNNING; };
+    // A stopped animation leaves nothing on the screen; the list stays for a restart.
+    const auto end = [&platform] {
+        std::lock_guard lock(g_engineLock);
+        HideSparks(platform);
+    };
 
     start();
-    while (KeepRunning(RenderSlot(), mayRun, start)) {
+    while (KeepRunning(RenderSlot(), mayRun, start, end)) {
         int sleepMs = 0;
         {
             std::lock_guard lock(g_engineLock);
@@ -182,7 +209,7 @@ void InputWorker()
     const auto mayRun = [] { return g_inputState == STATE_RUNNING && g_renderState == STATE_RUNNING; };
 
     start();
-    while (KeepRunning(InputSlot(), mayRun, start)) {
+    while (KeepRunning(InputSlot(), mayRun, start, [] {})) {
         int sleepMs = 0;
         {
             std::lock_guard lock(g_engineLock);

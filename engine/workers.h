@@ -20,6 +20,9 @@ void RenderFrame(PixelSurface& screen);
 // belongs to one input worker: set when its click burst is thrown, cleared once the button reads
 // fully released.
 void RenderTick(Platform& platform);
+// Takes the painted sparks off the screen, taking the screen only if one is painted; the caller
+// holds g_engineLock.
+void HideSparks(Platform& platform);
 void InputTick(Platform& platform, bool& buttonHeld);
 
 bool IsRenderWorkerAlive();

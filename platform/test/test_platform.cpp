@@ -14,14 +14,12 @@ std::atomic<std::uint64_t> g_nextSerial{0};
 
 } // namespace
 
+// The calls made on a lent screen are counted where they are made and added to the platform's
+// counts when the screen is given back, so that pixel calls take no lock.
 class TestPlatform::LentScreen final : public PixelSurface {
 public:
     explicit LentScreen(TestPlatform& owner) : owner_(owner) {}
-    ~LentScreen() override
-    {
-        std::lock_guard lock(owner_.mutex_);
-        --owner_.counts_.screensOut;
-    }
+    ~LentScreen() override { owner_.GiveBack(reads_, writes_, 0, 0); }
     LentScreen(const LentScreen&) = delete;
     LentScreen& operator=(const LentScreen&) = delete;
 
@@ -29,40 +27,33 @@ public:
     // while every worker sleeps.
     ColorRef GetPixel(int x, int y) override
     {
-        owner_.CountCall(&Counts::pixelReads);
+        ++reads_;
         return owner_.screen_.GetPixel(x, y);
     }
     void SetPixel(int x, int y, ColorRef color) override
     {
-        owner_.CountCall(&Counts::pixelWrites);
+        ++writes_;
         owner_.screen_.SetPixel(x, y, color);
     }
 
 private:
     TestPlatform& owner_;
+    int reads_ = 0;
+    int writes_ = 0;
 };
 
-// The picture as whole areas, counting the copies. It is the batched view's screen, destroyed
-// after the view has put back what it wrote: then the screen is given back.
+// The picture as whole areas. It is the batched view's screen, destroyed after the view has put
+// back what it wrote: then the screen is given back.
 class TestPlatform::LentAreas final : public AreaScreen {
 public:
     explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_) {}
-    ~LentAreas() override
-    {
-        std::lock_guard lock(owner_.mutex_);
-        --owner_.counts_.screensOut;
-    }
+    ~LentAreas() override { owner_.GiveBack(0, 0, areas_.copiesIn, areas_.copiesOut); }
     LentAreas(const LentAreas&) = delete;
     LentAreas& operator=(const LentAreas&) = delete;
 
-    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
-    {
-        owner_.CountCall(&Counts::copiesIn);
-        return areas_.ReadArea(area, pixels);
-    }
+    bool ReadArea(const PixelRect& area, ColorRef* pixels) override { return areas_.ReadArea(area, pixels); }
     void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
     {
-        owner_.CountCall(&Counts::copiesOut);
         areas_.WriteArea(area, pixels, written);
     }
 
@@ -76,10 +67,14 @@ TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fil
 {
 }
 
-void TestPlatform::CountCall(int Counts::*counter)
+void TestPlatform::GiveBack(int reads, int writes, int copiesIn, int copiesOut)
 {
     std::lock_guard lock(mutex_);
-    ++(counts_.*counter);
+    --counts_.screensOut;
+    counts_.pixelReads += reads;
+    counts_.pixelWrites += writes;
+    counts_.copiesIn += copiesIn;
+    counts_.copiesOut += copiesOut;
 }
 
 TestPlatform::Kind TestPlatform::Track(Kind kindIfFirst)

@@ -63,7 +63,8 @@ public:
     struct Counts {
         int screenTakes = 0;
         int screensOut = 0;
-        // Calls that reach the picture: single pixels, and whole areas copied in and put back.
+        // Calls that reached the picture through screens given back: single pixels, and whole
+        // areas copied in and put back.
         int pixelReads = 0;
         int pixelWrites = 0;
         int copiesIn = 0;
@@ -95,7 +96,8 @@ private:
     // Records which worker thread made a call; a thread's kind is known by its first call (the
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
     Kind Track(Kind kindIfFirst);
-    void CountCall(int Counts::*counter);
+    // A lent screen given back, with the calls made on it.
+    void GiveBack(int reads, int writes, int copiesIn, int copiesOut);
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -48,6 +48,7 @@ constexpr std::pair<int, int> kRadius3Order[] = {
     {3, 0},
 };
 
+// A glow of radius 1 blends its four pixels with an intensity equal to its brightness.
 TEST_F(RendererTest, BlendMovesEachChannelTowardTheColourAndWraps)
 {
     const struct {
@@ -66,24 +67,27 @@ TEST_F(RendererTest, BlendMovesEachChannelTowardTheColourAndWraps)
         SCOPED_TRACE(testing::Message() << "background 0x" << std::hex << c.background << std::dec << ", intensity "
                                         << c.intensity);
         MemorySurface picture(3, 3, c.background);
-        Spark s = MovedSpark(1, 1, 0, 1);
-        s.savedGlow = {0x00777777};
-        BlendGlowPixel(picture, s, c.intensity, 1, -1);
-        EXPECT_EQ(picture.GetPixel(2, 0), c.blended);
-        EXPECT_EQ(picture.GetPixel(1, 1), c.background);
-        EXPECT_EQ(s.savedGlow, (std::vector<ColorRef>{0x00777777, c.background}));
+        g_sparks = {MovedSpark(1, 1, 0, 1, 1, c.intensity)};
+        DrawSparks(picture);
+        EXPECT_EQ(picture.GetPixel(2, 1), c.blended);
+        EXPECT_EQ(picture.GetPixel(0, 0), c.background);
+        EXPECT_EQ(g_sparks[0].savedGlow, std::vector<ColorRef>(4, c.background));
     }
 }
 
 TEST_F(RendererTest, BlendOutsideTheScreenSavesTheFailedReadAndChangesNothing)
 {
     RecordingSurface screen(kWidth, kHeight, kBlack);
-    Spark s = MovedSpark(kWidth - 1, 0, 0, 0);
-    BlendGlowPixel(screen, s, 48, 1, 0);
-    BlendGlowPixel(screen, s, 48, 0, -1);
-    EXPECT_EQ(s.savedGlow, (std::vector<ColorRef>{CLR_INVALID, CLR_INVALID}));
+    g_sparks = {MovedSpark(kWidth - 1, 0, 0, 0, 1, 48)};
+    DrawSparks(screen);
+    // Glow order: (x-1, y), (x, y-1), (x, y+1), (x+1, y); the second and the last are outside.
+    EXPECT_EQ(g_sparks[0].savedGlow, (std::vector<ColorRef>{kBlack, CLR_INVALID, kBlack, CLR_INVALID}));
     // An unreadable pixel blends as white.
-    EXPECT_EQ(screen.calls[1], Set(kWidth, 0, 0x00B5E7FF));
+    EXPECT_EQ(screen.calls[5], Set(kWidth - 1, -1, 0x00B5E7FF));
+    EXPECT_EQ(screen.calls[9], Set(kWidth, 0, 0x00B5E7FF));
+
+    ExpireAll();
+    DrawSparks(screen);
     EXPECT_EQ(screen.picture.Pixels(), MemorySurface(kWidth, kHeight, kBlack).Pixels());
 }
 
@@ -111,9 +115,14 @@ TEST_F(RendererTest, RadiusOnePaintsCentreThenGlowAndRestoresGlowThenCentre)
     ExpireAll();
     DrawSparks(screen);
 
+    // Each glow pixel is read first: it goes back only while it still shows the glow.
     const std::vector<PixelCall> undone = {
-        Get(5, 5, kSparkColor), Set(4, 5, kBlack), Set(5, 4, kBlack),
-        Set(5, 6, kBlack),      Set(6, 5, kBlack), Set(5, 5, kBlack),
+        Get(5, 5, kSparkColor), //
+        Get(4, 5, kGlow40),     Set(4, 5, kBlack), //
+        Get(5, 4, kGlow40),     Set(5, 4, kBlack), //
+        Get(5, 6, kGlow40),     Set(5, 6, kBlack), //
+        Get(6, 5, kGlow40),     Set(6, 5, kBlack), //
+        Set(5, 5, kBlack),
     };
     EXPECT_EQ(screen.calls, undone);
     EXPECT_TRUE(g_sparks[0].savedGlow.empty());
@@ -348,6 +357,7 @@ TEST_F(RendererTest, ACentreOffTheScreenIsHiddenWithoutAPixelCall)
         Spark s = MovedSpark(c.x, c.y, 3, 3);
         s.hidden = false;
         s.extinguished = true;
+        s.paintedColor = kSparkColor;
         g_sparks = {s};
         screen.picture.SetPixel(3, 3, kSparkColor);
 
@@ -358,12 +368,12 @@ TEST_F(RendererTest, ACentreOffTheScreenIsHiddenWithoutAPixelCall)
     }
 }
 
-TEST_F(RendererTest, ANewSparkColourLeavesTheOldPixelsAndDropsWhatWasSaved)
+// A spark painted before the colour changed is still taken off by its own colours.
+TEST_F(RendererTest, ANewSparkColourStillTakesTheOldImageOff)
 {
     RecordingSurface screen(kWidth, kHeight, kBlack);
     g_sparks = {MovedSpark(5, 5, 4, 5, 1, 40)};
     DrawSparks(screen);
-    const std::vector<ColorRef> oldFrame = screen.picture.Pixels();
 
     g_settings.colorRed = g_settings.colorGreen = g_settings.colorBlue = 255;
     g_settings.sparkColor = kWhite;
@@ -373,16 +383,78 @@ TEST_F(RendererTest, ANewSparkColourLeavesTheOldPixelsAndDropsWhatWasSaved)
     screen.calls.clear();
     DrawSparks(screen);
 
-    // The old image fails the test for the new colour: no write there, nothing saved from it.
     EXPECT_EQ(screen.calls.front(), Get(5, 5, kSparkColor));
-    EXPECT_EQ(screen.calls[1], Get(10, 5, kBlack));
-    EXPECT_EQ(s.savedGlow, std::vector<ColorRef>(4, kBlack));
+    EXPECT_EQ(screen.picture.GetPixel(5, 5), kBlack);
+    EXPECT_EQ(screen.picture.GetPixel(4, 5), kBlack);
     EXPECT_EQ(screen.picture.GetPixel(10, 5), kWhite);
     EXPECT_EQ(screen.picture.GetPixel(9, 5), 0x00666666u);
 
     ExpireAll();
     DrawSparks(screen);
-    EXPECT_EQ(screen.picture.Pixels(), oldFrame);
+    EXPECT_EQ(screen.picture.Pixels(), MemorySurface(kWidth, kHeight, kBlack).Pixels());
+}
+
+// Another window repaints some of a painted spark's pixels between two frames: those keep the
+// new colour, and every pixel still showing what the spark painted goes back.
+TEST_F(RendererTest, OnlyPixelsThatStillShowWhatTheSparkPaintedGoBack)
+{
+    constexpr ColorRef kOther = 0x00010203;
+    const struct {
+        const char* name;
+        std::vector<std::pair<int, int>> repainted; // offsets from the centre
+    } cases[] = {
+        {"nothing", {}},
+        {"the centre only", {{0, 0}}},
+        {"part of the glow", {{-1, 0}, {0, 2}}},
+        {"the centre and part of the glow", {{0, 0}, {1, 1}, {3, 0}}},
+        {"all of it", {{0, 0}, {-3, 0}, {-2, -1}, {-2, 0}, {-2, 1}, {-1, -2}, {-1, -1}, {-1, 0}, {-1, 1}, {-1, 2},
+                       {0, -3}, {0, -2}, {0, -1}, {0, 1}, {0, 2}, {0, 3}, {1, -2}, {1, -1}, {1, 0}, {1, 1}, {1, 2},
+                       {2, -1}, {2, 0}, {2, 1}, {3, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySurface screen(kWidth, kHeight);
+        PaintGradient(screen);
+        std::vector<ColorRef> truth = screen.Pixels();
+        g_sparks = {MovedSpark(7, 6, 6, 6, 3, 50)};
+        DrawSparks(screen);
+        for (const auto& [i, j] : c.repainted) {
+            screen.SetPixel(7 + i, 6 + j, kOther);
+            truth[static_cast<std::size_t>((6 + j) * kWidth + 7 + i)] = kOther;
+        }
+        ExpireAll();
+        DrawSparks(screen);
+        EXPECT_EQ(screen.Pixels(), truth);
+    }
+}
+
+TEST_F(RendererTest, HidingTakesEveryPaintedSparkOffAndLeavesTheListAsIfNoneWasPainted)
+{
+    MemorySurface screen(kWidth, kHeight);
+    PaintGradient(screen);
+    const std::vector<ColorRef> original = screen.Pixels();
+    g_sparks = {MovedSpark(7, 6, 6, 6, 3, 50), MovedSpark(8, 6, 7, 6, 1, 40), MovedSpark(2, 2, 2, 2)};
+    g_sparks[1].extinguished = true;
+    DrawSparks(screen);
+    ASSERT_NE(screen.Pixels(), original);
+
+    HideSparks(screen);
+    EXPECT_EQ(screen.Pixels(), original);
+    ASSERT_EQ(g_sparks.size(), 3u);
+    for (const Spark& s : g_sparks) {
+        EXPECT_TRUE(s.hidden);
+        EXPECT_TRUE(s.savedGlow.empty());
+    }
+    EXPECT_EQ(g_sparks[0].x, 7) << "the sparks keep their places";
+
+    // The next frame writes nothing back for them and paints them where they move.
+    g_sparks[0].prevX = 7;
+    g_sparks[0].x = 9;
+    DrawSparks(screen);
+    EXPECT_EQ(screen.GetPixel(9, 6), kSparkColor);
+    ExpireAll();
+    DrawSparks(screen);
+    EXPECT_EQ(screen.Pixels(), original);
 }
 
 TEST_F(RendererTest, AnEmptyListMakesNoPixelCall)

@@ -43,7 +43,9 @@ TEST_F(RenderWorkerTest, EveryStartReseedsFromTheClockAndCarriesOnWithTheList)
 
     g_renderState = STATE_STOPPED;
     WakeAndAwaitEnd();
-    EXPECT_FALSE(ScreenIsBackground()) << "stopping leaves the last frame on the screen";
+    EXPECT_TRUE(ScreenIsBackground()) << "a stopped worker takes its sparks off the screen";
+    ASSERT_EQ(g_sparks.size(), 1u);
+    EXPECT_TRUE(g_sparks[0].hidden);
 
     platform_.SetTime(99);
     StartRender();

@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "random_scene.h"
+
+namespace {
+
+constexpr std::int32_t kSceneWidth = 40;
+constexpr std::int32_t kSceneHeight = 30;
+constexpr int kScenes = 2000;
+
+// Between frames: a hidden spark holds nothing, a painted one a colour for each glow pixel
+// painted.
+::testing::AssertionResult SavedGlowsMatchTheirSparks()
+{
+    for (const Spark& s : g_sparks) {
+        const std::size_t glow = s.radius > 0 ? 2 * static_cast<std::size_t>(s.radius) * (s.radius + 1) : 0;
+        const std::size_t expected = s.hidden || s.extinguished ? 0 : glow;
+        if (s.savedGlow.size() != expected) {
+            return ::testing::AssertionFailure() << "spark at (" << s.x << ", " << s.y << "), hidden " << s.hidden
+                                                 << ", dark " << s.extinguished << ", radius " << s.radius
+                                                 << " holds " << s.savedGlow.size() << " saved glow colours";
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult SamePicture(const std::vector<ColorRef>& actual, const std::vector<ColorRef>& expected)
+{
+    int wrong = 0;
+    std::size_t first = 0;
+    for (std::size_t p = actual.size(); p-- > 0;) {
+        if (actual[p] != expected[p]) {
+            ++wrong;
+            first = p;
+        }
+    }
+    if (wrong == 0) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << wrong << " pixels differ; the first at (" << first % kSceneWidth << ", "
+                                         << first / kSceneWidth << ")";
+}
+
+// Another program painting the screen between frames: rectangles anywhere, and single points and
+// small rectangles right over the sparks on the screen, centres alone included. Every write is
+// applied to `truth` too, which is what the screen must show once the sparks are gone.
+void PaintOver(RandomScene::Rng& rng, MemorySurface& screen, std::vector<ColorRef>& truth)
+{
+    const auto paint = [&](int x, int y) {
+        if (!screen.Contains(x, y)) {
+            return;
+        }
+        ColorRef color = RandomScene::RandomColor(rng);
+        while (color == screen.GetPixel(x, y) || color == g_settings.sparkColor) {
+            color = RandomScene::RandomColor(rng);
+        }
+        screen.SetPixel(x, y, color);
+        truth[static_cast<std::size_t>(y) * kSceneWidth + static_cast<std::size_t>(x)] = color;
+    };
+    const auto paintRect = [&](int left, int top, int width, int height) {
+        for (int y = top; y < top + height; ++y) {
+            for (int x = left; x < left + width; ++x) {
+                paint(x, y);
+            }
+        }
+    };
+    if (RandomScene::OneIn(rng, 4)) {
+        paintRect(RandomScene::Between(rng, -3, kSceneWidth), RandomScene::Between(rng, -3, kSceneHeight),
+                  RandomScene::Between(rng, 1, 8), RandomScene::Between(rng, 1, 8));
+    }
+    for (const Spark& s : g_sparks) {
+        if (s.hidden || !RandomScene::OneIn(rng, 5)) {
+            continue;
+        }
+        switch (RandomScene::Between(rng, 0, 2)) {
+        case 0:
+            paint(s.x, s.y);
+            break;
+        case 1:
+            paint(s.x + RandomScene::Between(rng, -3, 3), s.y + RandomScene::Between(rng, -3, 3));
+            break;
+        default:
+            paintRect(s.x + RandomScene::Between(rng, -3, 1), s.y + RandomScene::Between(rng, -3, 1),
+                      RandomScene::Between(rng, 1, 4), RandomScene::Between(rng, 1, 4));
+            break;
+        }
+    }
+}
+
+enum class Painter { None, BetweenFrames };
+
+// One scene from its seed, through the workers' own ticks; once every spark has run out the
+// picture must be the original with the other painter's writes, bit for bit.
+void RunScene(std::uint32_t seed, Painter painter)
+{
+    TestPlatform platform(kSceneWidth, kSceneHeight);
+    SetPlatform(platform);
+    RandomScene scene(seed, platform);
+    scene.Begin();
+    std::vector<ColorRef> truth = platform.Screen().Pixels();
+    while (scene.Tick()) {
+        ASSERT_TRUE(SavedGlowsMatchTheirSparks()) << "after tick " << scene.TickNumber();
+        if (painter == Painter::BetweenFrames) {
+            PaintOver(scene.Random(), platform.Screen(), truth);
+        }
+    }
+    ASSERT_TRUE(g_sparks.empty()) << g_sparks.size() << " sparks still alive";
+    ASSERT_TRUE(SamePicture(platform.Screen().Pixels(), truth));
+}
+
+void RunScenes(Painter painter, std::uint32_t masterSeed)
+{
+    RandomScene::Rng master(masterSeed);
+    for (int n = 0; n < kScenes; ++n) {
+        const auto seed = static_cast<std::uint32_t>(master());
+        SCOPED_TRACE(testing::Message() << "scene " << n << ": seed " << seed);
+        RunScene(seed, painter);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+TEST(NoTrailTest, EverySceneEndsWithThePictureItStartedWith) { RunScenes(Painter::None, 0x5EED2024u); }
+
+TEST(NoTrailTest, WithAnotherPainterEverySceneEndsWithItsPixelsOverTheOriginal)
+{
+    RunScenes(Painter::BetweenFrames, 0x0A1E2F3Bu);
+}
+
+// The render worker's end in the middle of a busy scene: the picture is whole again at once, and a
+// restart carries on with the same sparks and still leaves the picture whole.
+TEST(NoTrailTest, AStopMidSceneLeavesTheOriginalAndARestartCarriesOnCleanly)
+{
+    RandomScene::Rng master(0x57095709u);
+    for (int n = 0; n < 500; ++n) {
+        const auto seed = static_cast<std::uint32_t>(master());
+        SCOPED_TRACE(testing::Message() << "scene " << n << ": seed " << seed);
+        TestPlatform platform(kSceneWidth, kSceneHeight);
+        SetPlatform(platform);
+        RandomScene scene(seed, platform);
+        scene.Begin();
+        const std::vector<ColorRef> original = platform.Screen().Pixels();
+        const int stopAt = RandomScene::Between(scene.Random(), 1, RandomScene::kEmitTicks + 10);
+        while (scene.TickNumber() < stopAt && scene.Tick()) {
+        }
+        const std::size_t sparks = g_sparks.size();
+        {
+            std::lock_guard lock(g_engineLock);
+            HideSparks(platform);
+        }
+        ASSERT_TRUE(SamePicture(platform.Screen().Pixels(), original)) << "after the stop at tick " << stopAt;
+        ASSERT_EQ(g_sparks.size(), sparks);
+        while (scene.Tick()) {
+        }
+        ASSERT_TRUE(SamePicture(platform.Screen().Pixels(), original)) << "after the restart";
+    }
+}
+
+} // namespace
