@@ -23,3 +23,11 @@ win32:
 	cmake --preset $@
 	cmake --build --preset $@
 	bash tools/wine_session.sh -- ctest --preset $@
+
+# The screen benchmark under Wine (prints figures, never fails on them); BEFORE=path/to/emberwisp.exe
+# adds an older build's idle figures.
+.PHONY: bench-wine
+bench-wine:
+	cmake --preset win32
+	cmake --build --preset win32 --target emberwisp emberwisp_probe emberwisp_screen_bench emberwisp_idle_floor
+	python3 tools/screen_bench.py $(if $(BEFORE),--before $(BEFORE))
