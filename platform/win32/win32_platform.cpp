@@ -139,11 +139,25 @@ public:
         if (::SelectClipRgn(screen, clip) != ERROR) {
             ::BitBlt(screen, area.left, area.top, width, height, memory_, 0, 0, SRCCOPY);
             ::SelectClipRgn(screen, nullptr);
+            SendNow(screen, area);
         }
         ::DeleteObject(clip);
     }
 
 private:
+    // The write must reach the screen now, right after the look that decided it, not later over
+    // whatever another window paints meanwhile. Wine queues drawing for the display server until
+    // a request that waits for an answer, which would be the next frame's copy; reading a pixel
+    // is such a request. Windows needs only the batch flushed.
+    static void SendNow(HDC screen, const PixelRect& area)
+    {
+        ::GdiFlush();
+        static const bool queued = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+        if (queued) {
+            ::GetPixel(screen, area.left, area.top);
+        }
+    }
+
     // A memory device context holding a top-down 32-bit DIB of at least the given size.
     bool HoldBuffer(int width, int height)
     {
