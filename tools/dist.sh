@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release executables of both word sizes, checks them as `make test` does, and packs
-# each with the README and the licence into build/dist/emberwisp-VERSION-win32.zip / -win64.zip,
+# each with the README (and its picture) and the licence into build/dist/emberwisp-VERSION-win32.zip / -win64.zip,
 # VERSION being the ProductVersion of the version resource in the built file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,9 +25,11 @@ mkdir -p build/dist
 for word in win32 win64; do
   name=emberwisp-${version}-${word}
   staging=build/dist/$name
-  mkdir -p "$staging"
+  mkdir -p "$staging/docs"
   cp "build/${word}-release/app/emberwisp.exe" README.md LICENSE "$staging/"
-  touch -t "$stamp" "$staging" "$staging"/*
+  # The README shows the recording from there.
+  cp docs/emberwisp.gif "$staging/docs/"
+  touch -t "$stamp" "$staging" "$staging"/* "$staging"/docs/*
   (cd build/dist && TZ=UTC zip -q -X -r "$name.zip" "$name")
   rm -rf "$staging"
 done
