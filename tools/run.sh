@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the program: under Wine inside a virtual desktop the size of the X display (so that clicks
-# reach it), or, without a display, the preview of the effect on a picture in memory.
+# reach it), or, without a display, on a virtual screen of its own, recorded into an animated GIF
+# (tools/record.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,15 @@ if [ -n "${DISPLAY:-}" ] && size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {pr
   exec wine explorer "/desktop=Emberwisp,${size}" build/win32/app/emberwisp.exe
 fi
 
-echo "No X display: writing the preview instead."
-cmake --preset native
-cmake --build --preset native --target emberwisp_preview
-./build/native/tools/emberwisp_preview build/preview
+started=$(date +%s)
+echo "No X display: recording emberwisp.exe on a virtual screen instead."
+mkdir -p build
+echo "[building emberwisp.exe, the probe and the GIF writer]"
+{
+  cmake --preset win32 && cmake --build --preset win32 --target emberwisp emberwisp_probe &&
+    cmake --preset native && cmake --build --preset native --target emberwisp_frames_gif
+} >build/run-build.log 2>&1 || { cat build/run-build.log >&2; exit 1; }
+python3 tools/record.py --exe build/win32/app/emberwisp.exe \
+  --probe build/win32/tests/e2e/emberwisp_probe.exe \
+  --gif-tool build/native/tools/emberwisp_frames_gif --out build/run
+echo "make run took $(($(date +%s) - started)) s in all."

@@ -107,6 +107,17 @@ class Frame:
             data[start: start + (right - left) * 3] = row
         return Frame(bytes(data), self.width, self.height, self.offset, self.stride, 3, self.order)
 
+    def crop_rgb(self, rect):
+        """The pixels of rect as packed R, G, B bytes, row by row: fast enough for every frame
+        of a recording."""
+        packed = bytearray()
+        for row in self.rows(rect):
+            rgb = bytearray(len(row) // self.bpp * 3)
+            for channel, at in enumerate(self.order):
+                rgb[channel::3] = row[at::self.bpp]
+            packed += rgb
+        return bytes(packed)
+
     def save_ppm(self, rect, path):
         left, top, right, bottom = rect
         with open(path, "wb") as out:

@@ -9,6 +9,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -491,6 +492,164 @@ int PrintForeground() {
   return 0;
 }
 
+// An evening landscape as the desktop's wallpaper, drawn with plain GDI: a sky in bands from
+// night blue to a warm horizon, two ranges of hills and a few stars. Its blues are all even, so
+// no pixel has the spark colour.
+void PaintLandscape(HDC dc, const RECT& area) {
+  const int width = area.right;
+  const int height = area.bottom;
+  constexpr int kBand = 4;
+  for (int y = 0; y < height; y += kBand) {
+    const int t = y * 256 / height;
+    const COLORREF sky = RGB(16 + t * 200 / 256, 22 + t * 90 / 256, (70 + t * 40 / 256) & ~1);
+    const HBRUSH brush = CreateSolidBrush(sky);
+    const RECT band = {0, y, width, y + kBand};
+    FillRect(dc, &band, brush);
+    DeleteObject(brush);
+  }
+  unsigned seed = 12345;
+  for (int i = 0; i < 120; ++i) {
+    seed = seed * 1103515245 + 12345;
+    const int x = static_cast<int>((seed >> 8) % static_cast<unsigned>(width));
+    seed = seed * 1103515245 + 12345;
+    const int y = static_cast<int>((seed >> 8) % static_cast<unsigned>(height / 2));
+    SetPixelV(dc, x, y, RGB(230, 230, 244));
+  }
+  const struct {
+    int base, swell;
+    double phase;
+    COLORREF color;
+  } ranges[] = {{height * 68 / 100, height / 10, 0.0, RGB(44, 38, 62)},
+                {height * 82 / 100, height / 14, 2.0, RGB(22, 24, 36)}};
+  for (const auto& range : ranges) {
+    std::vector<POINT> outline;
+    for (int x = 0; x <= width; x += 4) {
+      const double wave = 0.6 * std::sin(x * 0.009 + range.phase) +
+                          0.4 * std::sin(x * 0.023 + 3 * range.phase);
+      outline.push_back({x, range.base - static_cast<int>(wave * range.swell)});
+    }
+    outline.push_back({width, height});
+    outline.push_back({0, height});
+    const HBRUSH brush = CreateSolidBrush(range.color);
+    const HGDIOBJ oldBrush = SelectObject(dc, brush);
+    const HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Polygon(dc, outline.data(), static_cast<int>(outline.size()));
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(brush);
+  }
+}
+
+LRESULT CALLBACK LandscapeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(hwnd, &paint);
+    RECT client;
+    GetClientRect(hwnd, &client);
+    PaintLandscape(dc, client);
+    EndPaint(hwnd, &paint);
+    return 0;
+  }
+  if (message == WM_ERASEBKGND) return 1;
+  // Clicks on the wallpaper leave it at the bottom, as the desktop's own would be.
+  if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  if (message == WM_WINDOWPOSCHANGING) {
+    reinterpret_cast<WINDOWPOS*>(lParam)->hwndInsertAfter = HWND_BOTTOM;
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// A captioned window of the kind any program shows, filled with one control.
+HWND OrdinaryWindow(const wchar_t* title, const RECT& place, const wchar_t* controlClass,
+                    DWORD controlStyle, HFONT font) {
+  const HWND window =
+      CreateWindowExW(0, L"EmberwispProbeWindow", title, WS_OVERLAPPEDWINDOW, place.left,
+                      place.top, place.right - place.left, place.bottom - place.top, nullptr,
+                      nullptr, GetModuleHandleW(nullptr), nullptr);
+  RECT client = {};
+  GetClientRect(window, &client);
+  const HWND control = CreateWindowExW(WS_EX_CLIENTEDGE, controlClass, L"",
+                                       WS_CHILD | WS_VISIBLE | controlStyle, 0, 0, client.right,
+                                       client.bottom, window, nullptr, nullptr, nullptr);
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  ShowWindow(window, SW_SHOWNOACTIVATE);
+  return control;
+}
+
+// The desktop of a recording: the landscape under everything, a text editor and a file list
+// over it. Prints {"scene":true} once all are shown and ends when its standard input closes.
+int RunScene() {
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  WNDCLASSW landscape = {};
+  landscape.lpfnWndProc = LandscapeProc;
+  landscape.hInstance = instance;
+  landscape.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  landscape.lpszClassName = L"EmberwispProbeLandscape";
+  RegisterClassW(&landscape);
+  WNDCLASSW ordinary = {};
+  ordinary.lpfnWndProc = DefWindowProcW;
+  ordinary.hInstance = instance;
+  ordinary.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  ordinary.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  ordinary.lpszClassName = L"EmberwispProbeWindow";
+  RegisterClassW(&ordinary);
+
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  // The wallpaper ends where the taskbar begins: under Wine the taskbar, shown later for the
+  // windows' buttons, can stay below a window that covers it.
+  int wallpaperHeight = height;
+  RECT taskbarRect = {};
+  if (const HWND taskbar = FindWindowW(L"Shell_TrayWnd", nullptr);
+      taskbar && GetWindowRect(taskbar, &taskbarRect) && taskbarRect.top > 0) {
+    wallpaperHeight = taskbarRect.top;
+  }
+  // Owned by a hidden window, so that the taskbar shows no button for it.
+  const HWND owner = CreateWindowExW(0, ordinary.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0,
+                                     nullptr, nullptr, instance, nullptr);
+  const HWND wallpaper =
+      CreateWindowExW(WS_EX_TOOLWINDOW, landscape.lpszClassName, L"landscape", WS_POPUP, 0, 0,
+                      width, wallpaperHeight, owner, nullptr, instance, nullptr);
+  if (!wallpaper) return 1;
+  // Below every window, also the taskbar, which is still hidden while no program has a button.
+  SetWindowPos(wallpaper, HWND_BOTTOM, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+
+  NONCLIENTMETRICSW metrics = {};
+  metrics.cbSize = sizeof metrics;
+  SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+  const HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+  const int x = width / 2;
+  const int y = height / 2;
+  const HWND notes = OrdinaryWindow(L"Заметки.txt - Блокнот", {x - 270, y - 190, x + 40, y + 20},
+                                    L"EDIT", ES_MULTILINE | WS_VSCROLL, font);
+  SetWindowTextW(notes,
+                 L"Список дел на неделю\r\n\r\n- купить хлеб и молоко\r\n- позвонить маме\r\n"
+                 L"- отправить отчёт до пятницы\r\n- записаться к зубному\r\n"
+                 L"- вернуть книгу в библиотеку\r\n\r\nВстреча в четверг в 15:00.");
+  const HWND files = OrdinaryWindow(L"Документы", {x + 10, y - 80, x + 270, y + 150}, L"LISTBOX",
+                                    LBS_NOINTEGRALHEIGHT | WS_VSCROLL, font);
+  for (const wchar_t* name : {L"Отчёт за март.docx", L"Фото с дачи", L"Бюджет 2026.xlsx",
+                              L"Рецепты.txt", L"Билеты.pdf", L"Музыка", L"Резюме.doc"}) {
+    SendMessageW(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  }
+  UpdateWindow(wallpaper);
+  Json().Bool("scene", true).Print();
+  CloseHandle(CreateThread(nullptr, 0, CloseOnEndOfInput, wallpaper, 0, nullptr));
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  DeleteObject(font);
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -533,10 +692,11 @@ int main() {
     return RunPattern({WholeScreen(), Layer::kTopmost, true, true, 50});
   }
   if (command == L"foreground" && argc == 2) return PrintForeground();
+  if (command == L"scene" && argc == 2) return RunScene();
   std::fputs(
       "usage: emberwisp_probe windows | children HWND | tray | caption-buttons HWND\n"
       "       | menu-text-width TEXT... | pattern [below] | painter L T R B | fullscreen\n"
-      "       | foreground\n",
+      "       | foreground | scene\n",
       stderr);
   return 2;
 }
