@@ -402,6 +402,31 @@ int RunPattern() {
   return 0;
 }
 
+
+// Posts WM_QUIT with the given code to the thread that owns a window, as a tool that ends a
+// program from outside does: the window itself gets no message.
+int PostQuitToOwner(HWND hwnd, const wchar_t* code) {
+  const DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
+  const bool posted = thread != 0 && PostThreadMessageW(thread, WM_QUIT,
+                                                        std::wcstoul(code, nullptr, 0), 0);
+  Json().Bool("posted", posted).Print();
+  return posted ? 0 : 1;
+}
+
+// What Windows sends a top-level window when the user logs off: WM_QUERYENDSESSION, then
+// WM_ENDSESSION with whether the session ends. Prints the window's answer to the question.
+int EndSession(HWND hwnd) {
+  DWORD_PTR agreed = 0;
+  const bool asked = SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                         SMTO_ABORTIFHUNG, 5000, &agreed) != 0;
+  DWORD_PTR ignored = 0;
+  const bool told = asked && agreed &&
+                    SendMessageTimeoutW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                        SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+  Json().Bool("asked", asked).Bool("agreed", agreed != 0).Bool("told", told).Print();
+  return told ? 0 : 1;
+}
+
 }  // namespace
 
 int main() {
@@ -430,9 +455,11 @@ int main() {
     return 0;
   }
   if (command == L"pattern" && argc == 2) return RunPattern();
+  if (command == L"post-quit" && argc == 4) return PostQuitToOwner(ParseHandle(argv[2]), argv[3]);
+  if (command == L"end-session" && argc == 3) return EndSession(ParseHandle(argv[2]));
   std::fputs(
       "usage: emberwisp_probe windows | children HWND | tray | caption-buttons HWND\n"
-      "       | menu-text-width TEXT... | pattern\n",
+      "       | menu-text-width TEXT... | pattern | post-quit HWND CODE | end-session HWND\n",
       stderr);
   return 2;
 }
