@@ -427,6 +427,48 @@ int EndSession(HWND hwnd) {
   return told ? 0 : 1;
 }
 
+// Stands in for a shell that is not ready for icons yet, as at log-on: a window of the tray's
+// class above the real one, so that the shell's icon calls find it first, that refuses every
+// icon for the given number of seconds and then goes. Prints {"first": whether the icon calls
+// find it} once it is in place and {"refused": how many adds it refused} at its end.
+LRESULT CALLBACK BusyTrayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  static int refused = 0;
+  if (message == WM_COPYDATA) {
+    ++refused;
+    return FALSE;
+  }
+  if (message == WM_TIMER) {
+    DestroyWindow(hwnd);
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    Json().Int("refused", refused).Print();
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+int RunBusyTray(const wchar_t* seconds) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = BusyTrayProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"Shell_TrayWnd";
+  RegisterClassW(&windowClass);
+  const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass.lpszClassName,
+                                      L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                      windowClass.hInstance, nullptr);
+  if (!window) return 1;
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Json()
+      .Bool("first", FindWindowExW(nullptr, nullptr, windowClass.lpszClassName, nullptr) == window)
+      .Print();
+  SetTimer(window, 1, static_cast<UINT>(std::wcstoul(seconds, nullptr, 0) * 1000), nullptr);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -457,9 +499,11 @@ int main() {
   if (command == L"pattern" && argc == 2) return RunPattern();
   if (command == L"post-quit" && argc == 4) return PostQuitToOwner(ParseHandle(argv[2]), argv[3]);
   if (command == L"end-session" && argc == 3) return EndSession(ParseHandle(argv[2]));
+  if (command == L"busy-tray" && argc == 3) return RunBusyTray(argv[2]);
   std::fputs(
       "usage: emberwisp_probe windows | children HWND | tray | caption-buttons HWND\n"
-      "       | menu-text-width TEXT... | pattern | post-quit HWND CODE | end-session HWND\n",
+      "       | menu-text-width TEXT... | pattern | post-quit HWND CODE | end-session HWND\n"
+      "       | busy-tray SECONDS\n",
       stderr);
   return 2;
 }
