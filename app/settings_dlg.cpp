@@ -1,6 +1,7 @@
 #include "settings_dlg.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <iterator>
 #include <string>
@@ -11,6 +12,7 @@
 #include "resource.h"
 #include "tray_icon.h"
 #include "version.h"
+#include "workers.h"
 
 COLORREF g_swatchColor = 0;
 
@@ -18,6 +20,14 @@ namespace {
 
 // Sent by the shell when the taskbar is created again, after the shell restarted.
 const UINT g_taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+
+// Retries of a tray icon that could not be added at start: every second for a minute.
+constexpr UINT_PTR kTrayRetryTimer = 1;
+constexpr UINT kTrayRetryInterval = 1000;
+constexpr int kTrayRetries = 60;
+
+// Long enough for both workers to finish a tick and notice the stop.
+constexpr std::chrono::milliseconds kWorkerStopTimeout{500};
 
 // The integer settings after gravity, in the record's order, with the edit showing each.
 struct IntegerField {
@@ -97,6 +107,13 @@ CSettingsDlg::CSettingsDlg(CWnd* parent)
 {
 }
 
+CSettingsDlg::~CSettingsDlg()
+{
+    if (m_hWnd) {
+        DestroyWindow();
+    }
+}
+
 const MessageMap& CSettingsDlg::Messages() const { return ClassMessages(); }
 
 const MessageMap& CSettingsDlg::ClassMessages()
@@ -109,6 +126,8 @@ const MessageMap& CSettingsDlg::ClassMessages()
         on::QueryDragIcon<&CSettingsDlg::OnQueryDragIcon>(),
         on::Message<&CSettingsDlg::OnTrayNotify>(WM_TRAYNOTIFY),
         on::RegisteredMessage<&CSettingsDlg::OnTaskbarCreated>(g_taskbarCreated),
+        on::Timer<&CSettingsDlg::OnTimer>(),
+        on::EndSession<&CSettingsDlg::OnEndSession>(),
         on::Command<&CSettingsDlg::OnTrayAbout>(IDM_TRAY_ABOUT),
         on::Command<&CSettingsDlg::OnTraySettings>(IDM_TRAY_SETTINGS),
         on::Command<&CSettingsDlg::OnTrayAnimation>(IDM_TRAY_ANIMATION),
@@ -146,7 +165,12 @@ BOOL CSettingsDlg::OnInitDialog()
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
     FillControls(m_engine.GetDefaults());
-    AddTrayIcon(m_hWnd);
+    // At a start at log-on the shell may not be ready for icons yet: rather than run without
+    // one, try again for a while.
+    if (!AddTrayIcon(m_hWnd)) {
+        m_trayRetriesLeft = kTrayRetries;
+        SetTimer(m_hWnd, kTrayRetryTimer, kTrayRetryInterval, nullptr);
+    }
 
     g_renderState = STATE_RUNNING;
     g_inputState = STATE_RUNNING;
@@ -203,7 +227,7 @@ void CSettingsDlg::HideAndResumeInput()
     m_engine.StartInputWorker();
 }
 
-void CSettingsDlg::OnSysCommand(UINT id, LPARAM)
+Handled CSettingsDlg::OnSysCommand(UINT id, LPARAM)
 {
     if ((id & 0xFFF0) == IDM_ABOUTBOX) {
         ShowAboutBox();
@@ -213,15 +237,15 @@ void CSettingsDlg::OnSysCommand(UINT id, LPARAM)
     } else if (id == SC_CLOSE) {
         DestroyWindow();
     } else {
-        Default();
+        return Handled::No;
     }
+    return Handled::Yes;
 }
 
-void CSettingsDlg::OnPaint()
+Handled CSettingsDlg::OnPaint()
 {
     if (!IsIconic(m_hWnd)) {
-        Default();
-        return;
+        return Handled::No;
     }
     const CPaintDC dc(m_hWnd);
     SendMessageW(m_hWnd, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.Get()), 0);
@@ -232,6 +256,7 @@ void CSettingsDlg::OnPaint()
     const int x = (client.right - client.left - iconWidth + 1) / 2;
     const int y = (client.bottom - client.top - iconHeight + 1) / 2;
     DrawIcon(dc.Get(), x, y, m_hIcon);
+    return Handled::Yes;
 }
 
 HCURSOR CSettingsDlg::OnQueryDragIcon() { return m_hIcon; }
@@ -240,10 +265,10 @@ HCURSOR CSettingsDlg::OnQueryDragIcon() { return m_hIcon; }
 // to the dialog's default handling they would make control 0 the default button, after which
 // Enter would apply the controls instead of cancelling. So only a real DM_SETDEFID, whose lParam
 // is 0, goes on.
-LRESULT CSettingsDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage)
+std::optional<LRESULT> CSettingsDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage)
 {
     if (mouseMessage == 0) {
-        return Default();
+        return std::nullopt;
     }
     if (mouseMessage == WM_LBUTTONDBLCLK) {
         ShowAboutBox();
@@ -253,11 +278,29 @@ LRESULT CSettingsDlg::OnTrayNotify(WPARAM, LPARAM mouseMessage)
     return 0;
 }
 
-LRESULT CSettingsDlg::OnTaskbarCreated(WPARAM, LPARAM)
+std::optional<LRESULT> CSettingsDlg::OnTaskbarCreated(WPARAM, LPARAM)
 {
     // The new shell knows no icons: add ours again.
-    AddTrayIcon(m_hWnd);
+    if (AddTrayIcon(m_hWnd)) {
+        KillTimer(m_hWnd, kTrayRetryTimer);
+    }
     return 0;
+}
+
+void CSettingsDlg::OnTimer(UINT_PTR id)
+{
+    if (id == kTrayRetryTimer && (AddTrayIcon(m_hWnd) || --m_trayRetriesLeft == 0)) {
+        KillTimer(m_hWnd, kTrayRetryTimer);
+    }
+}
+
+// Windows may end the process as soon as this returns: the program ends here, through the same
+// end of the window as by "Выход".
+void CSettingsDlg::OnEndSession(bool ending)
+{
+    if (ending) {
+        DestroyWindow();
+    }
 }
 
 void CSettingsDlg::ShowTrayMenu()
@@ -304,16 +347,20 @@ HBRUSH CSettingsDlg::OnCtlColor(HDC, HWND control, UINT kind)
     if (kind == CTLCOLOR_STATIC && GetDlgCtrlID(control) == IDC_SWATCH) {
         return m_swatchBrush.Get();
     }
-    return reinterpret_cast<HBRUSH>(Default());
+    return nullptr;
 }
 
-void CSettingsDlg::OnDestroy()
+// Every end of the program passes here: "Выход", the close box, the end of the session, a quit
+// from outside. The workers are waited for here rather than after the message loop, so that
+// they have ended also when Windows ends the process right after the end of the session.
+Handled CSettingsDlg::OnDestroy()
 {
     m_swatchBrush.Reset();
-    g_inputState = STATE_STOPPED;
-    g_renderState = STATE_STOPPED;
+    KillTimer(m_hWnd, kTrayRetryTimer);
+    StopWorkers(kWorkerStopTimeout);
     RemoveTrayIcon(m_hWnd);
-    Default();
+    // The dialog manager frees its own data at the end too.
+    return Handled::No;
 }
 
 void CSettingsDlg::OnCancelClicked() { HideAndResumeInput(); }

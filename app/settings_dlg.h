@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 #include "dialog.h"
 #include "gdi.h"
 #include "settings.h"
@@ -15,6 +17,8 @@ extern COLORREF g_swatchColor;
 class CSettingsDlg final : public CDialog {
 public:
     explicit CSettingsDlg(CWnd* parent);
+    // Destroys a window that is still there, so that its end runs OnDestroy like any other.
+    ~CSettingsDlg() override;
 
 protected:
     BOOL OnInitDialog() override;
@@ -28,17 +32,19 @@ private:
     void ShowTrayMenu();
     void HideAndResumeInput();
 
-    void OnSysCommand(UINT id, LPARAM cursor);
-    void OnPaint();
+    Handled OnSysCommand(UINT id, LPARAM cursor);
+    Handled OnPaint();
     HCURSOR OnQueryDragIcon();
-    LRESULT OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
-    LRESULT OnTaskbarCreated(WPARAM, LPARAM);
+    std::optional<LRESULT> OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
+    std::optional<LRESULT> OnTaskbarCreated(WPARAM, LPARAM);
+    void OnTimer(UINT_PTR id);
+    void OnEndSession(bool ending);
     void OnTrayAbout();
     void OnTraySettings();
     void OnTrayAnimation();
     void OnTrayExit();
     HBRUSH OnCtlColor(HDC dc, HWND control, UINT kind);
-    void OnDestroy();
+    Handled OnDestroy();
     void OnCancelClicked();
     void OnApplyClicked();
     void OnDefaultsClicked();
@@ -50,4 +56,6 @@ private:
     HICON m_hIcon;
     // In the colour g_swatchColor had when it was made; empty once the window is destroyed.
     CBrush m_swatchBrush;
+    // Attempts left to add the tray icon after the first one failed.
+    int m_trayRetriesLeft = 0;
 };

@@ -7,20 +7,21 @@
 #include "platform.h"
 #include "resource.h"
 #include "settings_dlg.h"
+#include "single_instance.h"
 #include "win32_platform.h"
 #include "workers.h"
 
 CSparkApp theApp;
 
-namespace {
-
-// Long enough for both workers to finish a tick and notice the stop.
-constexpr std::chrono::milliseconds kWorkerStopTimeout{500};
-
-} // namespace
-
 BOOL CSparkApp::InitInstance()
 {
+    // Two programs on one screen would each save and write back the other's sparks: a second
+    // start leaves the screen to the first, with exit code 0.
+    const CSingleInstance instance;
+    if (instance.AnotherIsRunning()) {
+        return FALSE;
+    }
+
     InitCommonControls();
     CWinApp::InitInstance();
     SetRegistryKey(L"Local AppWizard-Generated Applications");
@@ -28,20 +29,24 @@ BOOL CSparkApp::InitInstance()
     Win32Platform platform;
     SetPlatform(platform);
 
-    CSettingsDlg dialog(nullptr);
-    m_pMainWnd = &dialog;
-    if (!dialog.Create(IDD_SETTINGS, nullptr)) {
-        // Nothing would ever post the quit message the loop waits for.
-        m_pMainWnd = nullptr;
-        PostQuitMessage(1);
-        return FALSE;
+    {
+        CSettingsDlg dialog(nullptr);
+        m_pMainWnd = &dialog;
+        if (!dialog.Create(IDD_SETTINGS, nullptr)) {
+            // Nothing would ever post the quit message the loop waits for.
+            PostQuitMessage(1);
+            return FALSE;
+        }
+        dialog.RunModalLoop();
+        // A quit posted from outside ends the loop with the window still there: it ends here,
+        // with the object, the same way as by "Выход".
     }
-    dialog.RunModalLoop();
 
-    // The spark list, the lock and the platform are destroyed on the way out, so no worker may
-    // outlive this. One that does not stop is the input worker waiting in its message box with
-    // the engine lock held: then the process ends here, before any of them is destroyed.
-    if (!StopWorkers(kWorkerStopTimeout)) {
+    // The end of the window stopped the workers and waited for them. The spark list, the lock
+    // and the platform are destroyed on the way out, so none may outlive this. One that has not
+    // stopped is the input worker waiting in its message box with the engine lock held: then the
+    // process ends here, before any of them is destroyed.
+    if (!WaitForWorkers(std::chrono::milliseconds(0))) {
         TerminateProcess(GetCurrentProcess(), 0);
     }
     return FALSE;

@@ -6,7 +6,7 @@
 // happened over the icon.
 inline constexpr UINT WM_TRAYNOTIFY = WM_USER + 1;
 
-// Adds the program's icon, owned by `owner` with id 0; false when the shell refused (for
-// instance because the icon is there already).
+// Adds the program's icon, owned by `owner` with id 0; false when the shell refused (because
+// the icon is there already, or the shell is not ready for icons yet).
 bool AddTrayIcon(HWND owner);
 void RemoveTrayIcon(HWND owner);

@@ -4,6 +4,14 @@ namespace {
 
 HWND HandleOf(CWnd* wnd) { return wnd ? wnd->GetSafeHwnd() : nullptr; }
 
+// The messages whose result a dialog procedure returns itself instead of in DWLP_MSGRESULT.
+bool ReturnsItsResult(UINT message)
+{
+    return (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) ||
+           message == WM_COMPAREITEM || message == WM_VKEYTOITEM || message == WM_CHARTOITEM ||
+           message == WM_QUERYDRAGICON;
+}
+
 } // namespace
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : m_templateId(templateId), m_parent(parent) {}
@@ -69,14 +77,27 @@ const MessageMap& CDialog::ClassMessages()
     return map;
 }
 
-INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam)
+INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Everything after WM_INITDIALOG reaches the object through the window procedure instead;
-    // FALSE leaves each message to the dialog manager's default handling.
-    if (message != WM_INITDIALOG) {
+    if (message == WM_INITDIALOG) {
+        auto* dialog = reinterpret_cast<CDialog*>(lParam);
+        SetWindowLongPtrW(hWnd, DWLP_USER, lParam);
+        dialog->Attach(hWnd);
+        return dialog->OnInitDialog();
+    }
+    // Nothing before WM_INITDIALOG (WM_SETFONT, for one) reaches the object.
+    auto* dialog = reinterpret_cast<CDialog*>(GetWindowLongPtrW(hWnd, DWLP_USER));
+    if (!dialog) {
         return FALSE;
     }
-    auto* dialog = reinterpret_cast<CDialog*>(lParam);
-    dialog->Attach(hWnd);
-    return dialog->OnInitDialog();
+    const Reply reply = dialog->Dispatch(message, wParam, lParam);
+    if (!reply.handled) {
+        return FALSE;
+    }
+    if (ReturnsItsResult(message)) {
+        return reply.result;
+    }
+    // Set after the handler, which may have handled other messages of this window meanwhile.
+    SetWindowLongPtrW(hWnd, DWLP_MSGRESULT, reply.result);
+    return TRUE;
 }

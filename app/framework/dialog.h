@@ -5,8 +5,9 @@
 #include "wnd.h"
 
 // A dialog from a template in the program's resources, modeless (Create) or modal (DoModal).
-// Its window is attached when WM_INITDIALOG arrives, so every later message goes through the
-// message tables; the default OK and Cancel commands end a modal dialog.
+// The dialog procedure is the one way in: WM_INITDIALOG brings the object, kept in DWLP_USER,
+// and every later message goes through the message tables; what no handler takes is left to the
+// dialog manager. The default OK and Cancel commands end a modal dialog.
 class CDialog : public CWnd {
 public:
     explicit CDialog(UINT templateId, CWnd* parent = nullptr);

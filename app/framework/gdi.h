@@ -41,11 +41,8 @@ using CMenu = UniqueHandle<HMENU, &DestroyMenu>;
 class CClientDC {
 public:
     explicit CClientDC(HWND window) : m_window(window), m_dc(GetDC(window)) {}
-    CClientDC(CClientDC&& other) noexcept
-        : m_window(other.m_window), m_dc(std::exchange(other.m_dc, nullptr))
-    {
-    }
-    CClientDC& operator=(CClientDC&&) = delete;
+    CClientDC(const CClientDC&) = delete;
+    CClientDC& operator=(const CClientDC&) = delete;
     ~CClientDC()
     {
         if (m_dc) {
@@ -64,11 +61,8 @@ private:
 class CPaintDC {
 public:
     explicit CPaintDC(HWND window) : m_window(window), m_dc(BeginPaint(window, &m_paint)) {}
-    CPaintDC(CPaintDC&& other) noexcept
-        : m_window(other.m_window), m_paint(other.m_paint), m_dc(std::exchange(other.m_dc, nullptr))
-    {
-    }
-    CPaintDC& operator=(CPaintDC&&) = delete;
+    CPaintDC(const CPaintDC&) = delete;
+    CPaintDC& operator=(const CPaintDC&) = delete;
     ~CPaintDC()
     {
         if (m_dc) {

@@ -25,7 +25,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     if (app->m_pMainWnd) {
         app->m_pMainWnd->DestroyWindow();
     }
-    // The message loop posts the quit message again when it ends; its code is the program's.
+    // The code of the last quit message is the program's: the message loop posts the one that
+    // ended it again, and the end of the main window, which may come after, posts its own.
     MSG quit{};
     if (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         return static_cast<int>(quit.wParam);

@@ -20,11 +20,11 @@ public:
 
     // Kept for the program's profile; nothing reads or writes a registry value.
     void SetRegistryKey(const wchar_t* key);
-    const std::wstring& RegistryKey() const { return m_registryKey; }
 
     static CWinApp* Current();
 
-    // Destroying this window posts the quit message with code 0 and resets the pointer.
+    // The end of this window, however it comes, posts the quit message with code 0 and resets
+    // the pointer; the end of the object resets it too.
     CWnd* m_pMainWnd = nullptr;
 
 private:

@@ -4,9 +4,13 @@
 
 #include "message_map.h"
 
-// A window owned by an object: once attached, the window's messages go through the message
-// tables of the object's class and its bases, and whatever no table takes goes on to the
-// procedure the window had before.
+// A window owned by an object. The window's messages go through the message tables of the
+// object's class and its bases; whatever no table handles goes to the default handling.
+//
+// Every end of the window, whoever destroys it, passes through WM_NCDESTROY and there through
+// the same bookkeeping (EndOfWindow). The destructor destroys a window that is still there; by
+// then the derived parts of the object are gone and only CWnd's own table is searched, so a
+// class whose handlers must see its window's end destroys the window in its own destructor.
 class CWnd {
 public:
     CWnd() = default;
@@ -20,30 +24,18 @@ public:
     HWND GetDlgItem(int id) const;
 
 protected:
-    // The message being handled, handed to the window's previous procedure; 0 once the window is
-    // gone (a handler may destroy it before it asks).
-    LRESULT Default();
-
     // Every class with a table of its own overrides Messages to return its ClassMessages, whose
     // MessageMap names the base class's ClassMessages.
     virtual const MessageMap& Messages() const;
     static const MessageMap& ClassMessages();
 
-    void Attach(HWND hWnd);
+    void Attach(HWND hWnd) { m_hWnd = hWnd; }
+    // Hands the message to the first handler that takes it; at WM_NCDESTROY, after the handlers,
+    // the window's end.
+    Reply Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND m_hWnd = nullptr;
 
 private:
-    struct CurrentMessage {
-        UINT message;
-        WPARAM wParam;
-        LPARAM lParam;
-    };
-
-    static LRESULT CALLBACK WindowProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
-    void Detach();
-
-    CurrentMessage m_current{};
-    WNDPROC m_previousProc = nullptr;
+    void EndOfWindow();
 };

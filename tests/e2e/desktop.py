@@ -277,6 +277,14 @@ class Probe:
     def menu_text_widths(self, texts):
         return {line["text"]: line for line in self.ask("menu-text-width", *texts)}
 
+    def post_quit(self, hwnd, code):
+        """Posts WM_QUIT with code to the thread of the window hwnd; true when it was posted."""
+        return self.ask("post-quit", hwnd, code)[0]["posted"]
+
+    def end_session(self, hwnd):
+        """Tells the window that the user logs off: {"asked", "agreed", "told"}."""
+        return self.ask("end-session", hwnd)[0]
+
 
 class PatternWindow:
     """A running pattern window of the probe: what it reported, and the commands it takes."""

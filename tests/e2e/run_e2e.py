@@ -3,7 +3,7 @@
 
     run_e2e.py --exe EMBERWISP.EXE --probe EMBERWISP_PROBE.EXE [--work-dir DIR] GROUP
 
-GROUP is shell, trail or fatal_point (the module test_GROUP.py). The script starts
+GROUP names the module test_GROUP.py (shell, trail, fatal_point, ...). The script starts
 tools/wine_session.sh with a framebuffer directory and runs itself again inside it. What the
 tests leave (the program's output, the last menu picture) stays in a directory under DIR when a
 test fails, and is removed otherwise.
@@ -29,7 +29,7 @@ def arguments():
     parser.add_argument("--exe", required=True, help="the program under test")
     parser.add_argument("--probe", required=True, help="emberwisp_probe.exe")
     parser.add_argument("--work-dir", default=os.getcwd(), help="where sessions and leftovers go")
-    parser.add_argument("group", help="shell, trail or fatal_point")
+    parser.add_argument("group", help="shell, trail, fatal_point, ...")
     return parser.parse_args()
 
 

@@ -650,6 +650,73 @@ int RunScene() {
   return 0;
 }
 
+
+// Posts WM_QUIT with the given code to the thread that owns a window, as a tool that ends a
+// program from outside does: the window itself gets no message.
+int PostQuitToOwner(HWND hwnd, const wchar_t* code) {
+  const DWORD thread = GetWindowThreadProcessId(hwnd, nullptr);
+  const bool posted = thread != 0 && PostThreadMessageW(thread, WM_QUIT,
+                                                        std::wcstoul(code, nullptr, 0), 0);
+  Json().Bool("posted", posted).Print();
+  return posted ? 0 : 1;
+}
+
+// What Windows sends a top-level window when the user logs off: WM_QUERYENDSESSION, then
+// WM_ENDSESSION with whether the session ends. Prints the window's answer to the question.
+int EndSession(HWND hwnd) {
+  DWORD_PTR agreed = 0;
+  const bool asked = SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                         SMTO_ABORTIFHUNG, 5000, &agreed) != 0;
+  DWORD_PTR ignored = 0;
+  const bool told = asked && agreed &&
+                    SendMessageTimeoutW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                        SMTO_ABORTIFHUNG, 5000, &ignored) != 0;
+  Json().Bool("asked", asked).Bool("agreed", agreed != 0).Bool("told", told).Print();
+  return told ? 0 : 1;
+}
+
+// Stands in for a shell that is not ready for icons yet, as at log-on: a window of the tray's
+// class above the real one, so that the shell's icon calls find it first, that refuses every
+// icon for the given number of seconds and then goes. Prints {"first": whether the icon calls
+// find it} once it is in place and {"refused": how many adds it refused} at its end.
+LRESULT CALLBACK BusyTrayProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  static int refused = 0;
+  if (message == WM_COPYDATA) {
+    ++refused;
+    return FALSE;
+  }
+  if (message == WM_TIMER) {
+    DestroyWindow(hwnd);
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    Json().Int("refused", refused).Print();
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+int RunBusyTray(const wchar_t* seconds) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = BusyTrayProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = L"Shell_TrayWnd";
+  RegisterClassW(&windowClass);
+  const HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass.lpszClassName,
+                                      L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                      windowClass.hInstance, nullptr);
+  if (!window) return 1;
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  Json()
+      .Bool("first", FindWindowExW(nullptr, nullptr, windowClass.lpszClassName, nullptr) == window)
+      .Print();
+  SetTimer(window, 1, static_cast<UINT>(std::wcstoul(seconds, nullptr, 0) * 1000), nullptr);
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -693,10 +760,13 @@ int main() {
   }
   if (command == L"foreground" && argc == 2) return PrintForeground();
   if (command == L"scene" && argc == 2) return RunScene();
+  if (command == L"post-quit" && argc == 4) return PostQuitToOwner(ParseHandle(argv[2]), argv[3]);
+  if (command == L"end-session" && argc == 3) return EndSession(ParseHandle(argv[2]));
+  if (command == L"busy-tray" && argc == 3) return RunBusyTray(argv[2]);
   std::fputs(
       "usage: emberwisp_probe windows | children HWND | tray | caption-buttons HWND\n"
       "       | menu-text-width TEXT... | pattern [below] | painter L T R B | fullscreen\n"
-      "       | foreground | scene\n",
+      "       | foreground | scene | post-quit HWND CODE | end-session HWND | busy-tray SECONDS\n",
       stderr);
   return 2;
 }
