@@ -640,7 +640,7 @@ int RunScene() {
   }
   UpdateWindow(wallpaper);
   Json().Bool("scene", true).Print();
-  CloseHandle(CreateThread(nullptr, 0, CloseOnEndOfInput, wallpaper, 0, nullptr));
+  CloseHandle(CreateThread(nullptr, 0, ReadCommands, wallpaper, 0, nullptr));
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
