@@ -153,54 +153,95 @@ void BatchedSurface::Flush()
         if (dirty.Empty()) {
             continue;
         }
+        // The written pixels, as runs along each row.
+        written_.clear();
+        for (std::int32_t y = dirty.top; y < dirty.bottom; ++y) {
+            for (std::int32_t x = dirty.left; x < dirty.right;) {
+                if (area.written[IndexIn(area, x, y)] == 0) {
+                    ++x;
+                    continue;
+                }
+                const std::int32_t start = x;
+                while (x < dirty.right && area.written[IndexIn(area, x, y)] != 0) {
+                    ++x;
+                }
+                written_.push_back({start, y, x, y + 1});
+            }
+        }
         // Another window may have painted since the copy. The screen is looked at again just before
         // the write-back, and a written pixel goes back only where it still shows what was copied;
         // if it cannot be looked at, nothing of the area goes back. From the look to the write
-        // there is only a pass over the written part, so a change made meanwhile is as unlikely to
-        // be lost as between a pixel's read and its write.
+        // there is only a pass over the written pixels, so a change made meanwhile is about as
+        // unlikely to be lost as between a single pixel's read and its write.
         recheck_.resize(static_cast<std::size_t>(Size(dirty)));
         if (!screen_->ReadArea(dirty, recheck_.data())) {
             continue;
         }
         const auto dirtyWidth = static_cast<std::size_t>(dirty.Width());
-        const auto kept = [&](std::int32_t x, std::int32_t y) {
-            const std::size_t index = IndexIn(area, x, y);
-            return area.written[index] != 0 &&
-                   recheck_[static_cast<std::size_t>(y - dirty.top) * dirtyWidth +
-                            static_cast<std::size_t>(x - dirty.left)] == area.copied[index];
+        const auto unchanged = [&](std::int32_t x, std::int32_t y) {
+            return recheck_[static_cast<std::size_t>(y - dirty.top) * dirtyWidth +
+                            static_cast<std::size_t>(x - dirty.left)] == area.copied[IndexIn(area, x, y)];
         };
-        // The pixels that go back as rectangles: runs along each row, a run that continues one of
-        // the row above with the same ends growing that one downwards.
+        // What goes back as rectangles: the unchanged parts of each run, and a run that continues
+        // one of the row above with the same ends growing that one downwards.
         runs_.clear();
         std::vector<std::size_t> above;
         std::vector<std::size_t> current;
-        for (std::int32_t y = dirty.top; y < dirty.bottom; ++y) {
-            current.clear();
-            std::size_t next = 0;
-            for (std::int32_t x = dirty.left; x < dirty.right;) {
-                if (!kept(x, y)) {
+        std::int32_t row = dirty.top - 1;
+        std::size_t next = 0;
+        for (const PixelRect& run : written_) {
+            if (run.top != row) {
+                // Rows without runs end every rectangle above them.
+                if (run.top != row + 1) {
+                    current.clear();
+                }
+                std::swap(above, current);
+                current.clear();
+                row = run.top;
+                next = 0;
+            }
+            for (std::int32_t x = run.left; x < run.right;) {
+                if (!unchanged(x, row)) {
                     ++x;
                     continue;
                 }
                 const std::int32_t start = x;
-                while (x < dirty.right && kept(x, y)) {
+                while (x < run.right && unchanged(x, row)) {
                     ++x;
                 }
                 while (next < above.size() && runs_[above[next]].left < start) {
                     ++next;
                 }
                 if (next < above.size() && runs_[above[next]].left == start && runs_[above[next]].right == x) {
-                    runs_[above[next]].bottom = y + 1;
+                    runs_[above[next]].bottom = row + 1;
                     current.push_back(above[next]);
                 } else {
                     current.push_back(runs_.size());
-                    runs_.push_back({start, y, x, y + 1});
+                    runs_.push_back({start, row, x, row + 1});
                 }
             }
-            std::swap(above, current);
         }
-        if (!runs_.empty()) {
-            screen_->WriteArea(area.rect, area.pixels.data(), runs_);
+        if (runs_.empty()) {
+            continue;
+        }
+        screen_->WriteArea(area.rect, area.pixels.data(), runs_);
+        // A window that painted between the look and the write may have lost pixels under the
+        // write; what it painted around them shows that it did, and then it paints again.
+        after_.resize(recheck_.size());
+        bool disturbed = !screen_->ReadArea(dirty, after_.data());
+        for (std::int32_t y = dirty.top; y < dirty.bottom && !disturbed; ++y) {
+            for (std::int32_t x = dirty.left; x < dirty.right; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y - dirty.top) * dirtyWidth +
+                                       static_cast<std::size_t>(x - dirty.left);
+                const bool wrote = area.written[IndexIn(area, x, y)] != 0 && unchanged(x, y);
+                if (!wrote && after_[at] != recheck_[at]) {
+                    disturbed = true;
+                    break;
+                }
+            }
+        }
+        if (disturbed) {
+            screen_->Repaint(dirty);
         }
     }
     areas_.clear();

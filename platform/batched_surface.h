@@ -18,6 +18,8 @@ public:
     // Puts on the screen, in one call, the pixels of `area` that lie in the rectangles `written`;
     // every other point of the screen keeps what it shows, even if it changed since the copy.
     virtual void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) = 0;
+    // Asks every window under the area to paint it afresh.
+    virtual void Repaint(const PixelRect& area) = 0;
 };
 
 // A copy of an area costs one call, whatever its size, plus a little for each pixel. This is the
@@ -37,7 +39,10 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
 // wrote, with their last values. A pixel the frame did not write is never put back, so a window
 // that repaints under the sparks during the frame keeps its new pixels; nor is a written pixel
 // that another window changed since the copy was made, since the frame decided on what it showed
-// before. Reads and writes give the same results, in the same order, as pixel-by-pixel calls on a
+// before. A window that paints in the moment between that last look and the write may still lose
+// pixels to the write; the screen is looked at once more after it, and where anything changed
+// meanwhile the windows under the area are asked to paint it afresh. Reads and writes give the
+// same results, in the same order, as pixel-by-pixel calls on a
 // screen that nobody else paints. Points outside `bounds` read kInvalidColor and ignore writes; a
 // point outside every prepared area is copied in on its own when first touched.
 class BatchedSurface final : public PixelSurface {
@@ -75,6 +80,8 @@ private:
     std::int64_t copyCallInPixels_;
     std::vector<Area> areas_;
     std::size_t lastHit_ = 0;
+    std::vector<PixelRect> written_;
     std::vector<PixelRect> runs_;
     std::vector<ColorRef> recheck_;
+    std::vector<ColorRef> after_;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "batched_surface.h"
@@ -35,9 +36,14 @@ public:
 
     bool ReadArea(const PixelRect& area, ColorRef* pixels) override;
     void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override;
+    void Repaint(const PixelRect& area) override;
 
     // While set, every copy in fails, as a screen that cannot be read.
     bool failReads = false;
+    // Runs just before each write-back: another window painting at that moment.
+    std::function<void()> beforeWrite;
+    // The areas the windows were asked to paint afresh.
+    std::vector<PixelRect> repainted;
     int copiesIn = 0;
     int copiesOut = 0;
     std::int64_t pixelsIn = 0;

@@ -126,9 +126,17 @@ public:
         : inner_(std::move(inner)), reads_(reads), writes_(writes)
     {
     }
+    // The looks at the written part of an area before and after its write-back lie inside the
+    // area's own copy; only the copies themselves are what the floor copies.
     bool ReadArea(const PixelRect& area, ColorRef* pixels) override
     {
-        reads_.push_back(area);
+        const auto inside = [&area](const PixelRect& copy) {
+            return area.left >= copy.left && area.top >= copy.top && area.right <= copy.right &&
+                   area.bottom <= copy.bottom;
+        };
+        if (std::none_of(reads_.begin(), reads_.end(), inside)) {
+            reads_.push_back(area);
+        }
         return inner_->ReadArea(area, pixels);
     }
     void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
@@ -136,6 +144,7 @@ public:
         ++writes_;
         inner_->WriteArea(area, pixels, written);
     }
+    void Repaint(const PixelRect& area) override { inner_->Repaint(area); }
 
 private:
     std::unique_ptr<AreaScreen> inner_;

@@ -56,6 +56,7 @@ public:
     {
         areas_.WriteArea(area, pixels, written);
     }
+    void Repaint(const PixelRect& area) override { areas_.Repaint(area); }
 
 private:
     TestPlatform& owner_;

@@ -119,7 +119,10 @@ public:
         // look at the screen and the write, the less another window can change meanwhile.
         ::GdiFlush();
         const auto areaWidth = static_cast<std::size_t>(width);
+        PixelRect bounds = written.front();
         for (const PixelRect& r : written) {
+            bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+                      std::max(bounds.bottom, r.bottom)};
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
                 const std::size_t row = static_cast<std::size_t>(y - area.top);
                 std::uint32_t* out = bits_ + row * static_cast<std::size_t>(bufferWidth_);
@@ -132,32 +135,26 @@ public:
         }
         // Only the written pixels reach the screen: everything else under the copy keeps what it
         // shows now, even where another window repainted it during the frame.
-        const HRGN clip = MakeRegion(written);
+        const HRGN clip = MakeRegion(written, bounds);
         if (clip == nullptr) {
             return;
         }
         if (::SelectClipRgn(screen, clip) != ERROR) {
-            ::BitBlt(screen, area.left, area.top, width, height, memory_, 0, 0, SRCCOPY);
+            ::BitBlt(screen, bounds.left, bounds.top, static_cast<int>(bounds.Width()), static_cast<int>(bounds.Height()),
+                     memory_, bounds.left - area.left, bounds.top - area.top, SRCCOPY);
             ::SelectClipRgn(screen, nullptr);
-            SendNow(screen, area);
+            ::GdiFlush();
         }
         ::DeleteObject(clip);
     }
 
-private:
-    // The write must reach the screen now, right after the look that decided it, not later over
-    // whatever another window paints meanwhile. Wine queues drawing for the display server until
-    // a request that waits for an answer, which would be the next frame's copy; reading a pixel
-    // is such a request. Windows needs only the batch flushed.
-    static void SendNow(HDC screen, const PixelRect& area)
+    void Repaint(const PixelRect& area) override
     {
-        ::GdiFlush();
-        static const bool queued = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-        if (queued) {
-            ::GetPixel(screen, area.left, area.top);
-        }
+        const RECT rect{area.left, area.top, area.right, area.bottom};
+        ::RedrawWindow(nullptr, &rect, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
     }
 
+private:
     // A memory device context holding a top-down 32-bit DIB of at least the given size.
     bool HoldBuffer(int width, int height)
     {
@@ -197,7 +194,7 @@ private:
         return true;
     }
 
-    static HRGN MakeRegion(std::span<const PixelRect> rects)
+    static HRGN MakeRegion(std::span<const PixelRect> rects, const PixelRect& bounds)
     {
         std::vector<std::byte> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
         auto* header = reinterpret_cast<RGNDATAHEADER*>(data.data());
@@ -205,16 +202,11 @@ private:
         header->iType = RDH_RECTANGLES;
         header->nCount = static_cast<DWORD>(rects.size());
         header->nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
-        RECT bound{rects[0].left, rects[0].top, rects[0].right, rects[0].bottom};
+        header->rcBound = RECT{bounds.left, bounds.top, bounds.right, bounds.bottom};
         auto* out = reinterpret_cast<RECT*>(data.data() + sizeof(RGNDATAHEADER));
         for (const PixelRect& r : rects) {
             *out++ = RECT{r.left, r.top, r.right, r.bottom};
-            bound.left = std::min(bound.left, static_cast<LONG>(r.left));
-            bound.top = std::min(bound.top, static_cast<LONG>(r.top));
-            bound.right = std::max(bound.right, static_cast<LONG>(r.right));
-            bound.bottom = std::max(bound.bottom, static_cast<LONG>(r.bottom));
         }
-        header->rcBound = bound;
         return ::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<RGNDATA*>(data.data()));
     }
 

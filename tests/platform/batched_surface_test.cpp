@@ -120,9 +120,10 @@ TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameKeepItsColou
     EXPECT_EQ(picture_.GetPixel(101, 101), 0x00BB0000u);
     EXPECT_EQ(picture_.GetPixel(108, 108), 0x00CC0000u) << "the frame wrote on what it no longer saw";
     EXPECT_EQ(picture_.GetPixel(102, 103), 0x00000003u);
-    EXPECT_EQ(areas_->copiesIn, 2) << "the copy, and the look before the write-back";
+    EXPECT_EQ(areas_->copiesIn, 3) << "the copy, and the looks before and after the write-back";
     EXPECT_EQ(areas_->copiesOut, 1);
     EXPECT_EQ(areas_->pixelsOut, 1) << "only the one written pixel nobody else changed is put back";
+    EXPECT_TRUE(areas_->repainted.empty()) << "nothing changed after the last look";
 }
 
 TEST_F(BatchedSurfaceTest, OnlyAreasWithWritesArePutBackAndTheSurfaceStartsAfreshAfterAFlush)
@@ -132,14 +133,47 @@ TEST_F(BatchedSurfaceTest, OnlyAreasWithWritesArePutBackAndTheSurfaceStartsAfres
     EXPECT_EQ(areas_->copiesIn, 2);
     batch_->SetPixel(2, 2, 0x00000007);
     batch_->Flush();
-    EXPECT_EQ(areas_->copiesIn, 3) << "only the written area is looked at again";
-    EXPECT_EQ(areas_->pixelsIn, 51) << "and only where it was written";
+    EXPECT_EQ(areas_->copiesIn, 4) << "only the written area is looked at again, before and after";
+    EXPECT_EQ(areas_->pixelsIn, 52) << "and only where it was written";
     EXPECT_EQ(areas_->copiesOut, 1);
     batch_->Flush();
     EXPECT_EQ(areas_->copiesOut, 1) << "nothing is put back twice";
 
     picture_.SetPixel(2, 2, 0x00000009);
     EXPECT_EQ(batch_->GetPixel(2, 2), 0x00000009u) << "a new frame reads the screen anew";
+}
+
+// A window that paints in the moment between the last look and the write-back loses the pixels
+// under the write; the change it made around them is seen, and it is asked to paint again.
+TEST_F(BatchedSurfaceTest, AWindowPaintingDuringTheWriteBackIsAskedToPaintAgain)
+{
+    const PixelRect area{100, 100, 110, 110};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> painted;
+        bool repaint;
+    };
+    const Case cases[] = {
+        {"nobody paints", {}, false},
+        {"between the written pixels", {{104, 104}, {105, 103}}, true},
+        {"only under them", {{103, 103}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        areas_->repainted.clear();
+        areas_->beforeWrite = [&] {
+            for (const auto& [x, y] : c.painted) {
+                picture_.SetPixel(x, y, 0x00ABCDEF);
+            }
+        };
+        batch_->Prepare({&area, 1});
+        batch_->SetPixel(103, 103, 0x00000001);
+        batch_->SetPixel(106, 106, 0x00000002);
+        batch_->Flush();
+        const std::vector<PixelRect> expected = c.repaint ? std::vector<PixelRect>{{103, 103, 107, 107}}
+                                                          : std::vector<PixelRect>{};
+        EXPECT_EQ(areas_->repainted, expected);
+    }
 }
 
 // Points no area holds: outside the screen they read kInvalidColor at no cost; inside it, one copy
