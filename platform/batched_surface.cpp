@@ -71,6 +71,35 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
     return areas;
 }
 
+void CopyCost::Add(std::int64_t pixels, double seconds)
+{
+    // Each copy counts a little less than the one after it: the cost follows the screen's load.
+    constexpr double kKeep = 0.98;
+    const auto x = static_cast<double>(pixels);
+    std::lock_guard lock(mutex_);
+    weight_ = weight_ * kKeep + 1;
+    sumX_ = sumX_ * kKeep + x;
+    sumY_ = sumY_ * kKeep + seconds;
+    sumXX_ = sumXX_ * kKeep + x * x;
+    sumXY_ = sumXY_ * kKeep + x * seconds;
+}
+
+std::int64_t CopyCost::CallInPixels() const
+{
+    std::lock_guard lock(mutex_);
+    const double spread = weight_ * sumXX_ - sumX_ * sumX_;
+    // Too few copies, or all of one size, say nothing of the two parts.
+    if (weight_ < 20 || spread <= 0) {
+        return kCopyCallInPixels;
+    }
+    const double perPixel = (weight_ * sumXY_ - sumX_ * sumY_) / spread;
+    const double perCall = (sumY_ - perPixel * sumX_) / weight_;
+    if (perPixel <= 0) {
+        return kMost;
+    }
+    return std::clamp(static_cast<std::int64_t>(perCall / perPixel), kLeast, kMost);
+}
+
 BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const PixelRect& bounds,
                                std::int64_t copyCallInPixels)
     : screen_(std::move(screen)), bounds_(bounds), copyCallInPixels_(copyCallInPixels)
@@ -168,82 +197,97 @@ void BatchedSurface::Flush()
                 written_.push_back({start, y, x, y + 1});
             }
         }
-        // Another window may have painted since the copy. The screen is looked at again just before
-        // the write-back, and a written pixel goes back only where it still shows what was copied;
-        // if it cannot be looked at, nothing of the area goes back. From the look to the write
-        // there is only a pass over the written pixels, so a change made meanwhile is about as
-        // unlikely to be lost as between a single pixel's read and its write.
-        recheck_.resize(static_cast<std::size_t>(Size(dirty)));
-        if (!screen_->ReadArea(dirty, recheck_.data())) {
-            continue;
-        }
-        const auto dirtyWidth = static_cast<std::size_t>(dirty.Width());
-        const auto unchanged = [&](std::int32_t x, std::int32_t y) {
-            return recheck_[static_cast<std::size_t>(y - dirty.top) * dirtyWidth +
-                            static_cast<std::size_t>(x - dirty.left)] == area.copied[IndexIn(area, x, y)];
-        };
-        // What goes back as rectangles: the unchanged parts of each run, and a run that continues
-        // one of the row above with the same ends growing that one downwards.
-        runs_.clear();
-        std::vector<std::size_t> above;
-        std::vector<std::size_t> current;
-        std::int32_t row = dirty.top - 1;
-        std::size_t next = 0;
-        for (const PixelRect& run : written_) {
-            if (run.top != row) {
-                // Rows without runs end every rectangle above them.
-                if (run.top != row + 1) {
-                    current.clear();
-                }
-                std::swap(above, current);
-                current.clear();
-                row = run.top;
-                next = 0;
-            }
-            for (std::int32_t x = run.left; x < run.right;) {
-                if (!unchanged(x, row)) {
-                    ++x;
-                    continue;
-                }
-                const std::int32_t start = x;
-                while (x < run.right && unchanged(x, row)) {
-                    ++x;
-                }
-                while (next < above.size() && runs_[above[next]].left < start) {
-                    ++next;
-                }
-                if (next < above.size() && runs_[above[next]].left == start && runs_[above[next]].right == x) {
-                    runs_[above[next]].bottom = row + 1;
-                    current.push_back(above[next]);
-                } else {
-                    current.push_back(runs_.size());
-                    runs_.push_back({start, row, x, row + 1});
+        // The writes are put back in groups planned like the copies, so that the looks at the
+        // screen around them take no more than the written parts.
+        for (const PixelRect& group : PlanAreas(written_, area.rect, copyCallInPixels_)) {
+            groupRuns_.clear();
+            for (const PixelRect& run : written_) {
+                if (group.Contains(run.left, run.top)) {
+                    groupRuns_.push_back(run);
                 }
             }
-        }
-        if (runs_.empty()) {
-            continue;
-        }
-        screen_->WriteArea(area.rect, area.pixels.data(), runs_);
-        // A window that painted between the look and the write may have lost pixels under the
-        // write; what it painted around them shows that it did, and then it paints again.
-        after_.resize(recheck_.size());
-        bool disturbed = !screen_->ReadArea(dirty, after_.data());
-        for (std::int32_t y = dirty.top; y < dirty.bottom && !disturbed; ++y) {
-            for (std::int32_t x = dirty.left; x < dirty.right; ++x) {
-                const std::size_t at = static_cast<std::size_t>(y - dirty.top) * dirtyWidth +
-                                       static_cast<std::size_t>(x - dirty.left);
-                const bool wrote = area.written[IndexIn(area, x, y)] != 0 && unchanged(x, y);
-                if (!wrote && after_[at] != recheck_[at]) {
-                    disturbed = true;
-                    break;
-                }
-            }
-        }
-        if (disturbed) {
-            screen_->Repaint(dirty);
+            PutBack(area, group);
         }
     }
     areas_.clear();
     lastHit_ = 0;
+}
+
+void BatchedSurface::PutBack(const Area& area, const PixelRect& group)
+{
+    // Another window may have painted since the copy. The screen is looked at again just before
+    // the write-back, and a written pixel goes back only where it still shows what was copied;
+    // if it cannot be looked at, nothing goes back. From the look to the write there is only a
+    // pass over the written pixels, so a change made meanwhile is about as unlikely to be lost as
+    // between a single pixel's read and its write.
+    recheck_.resize(static_cast<std::size_t>(Size(group)));
+    if (!screen_->ReadArea(group, recheck_.data())) {
+        return;
+    }
+    const auto groupWidth = static_cast<std::size_t>(group.Width());
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return static_cast<std::size_t>(y - group.top) * groupWidth + static_cast<std::size_t>(x - group.left);
+    };
+    const auto unchanged = [&](std::int32_t x, std::int32_t y) {
+        return recheck_[at(x, y)] == area.copied[IndexIn(area, x, y)];
+    };
+    // What goes back as rectangles: the unchanged parts of each run, and a run that continues one
+    // of the row above with the same ends growing that one downwards.
+    runs_.clear();
+    std::vector<std::size_t> above;
+    std::vector<std::size_t> current;
+    std::int32_t row = group.top - 1;
+    std::size_t next = 0;
+    for (const PixelRect& run : groupRuns_) {
+        if (run.top != row) {
+            // Rows without runs end every rectangle above them.
+            if (run.top != row + 1) {
+                current.clear();
+            }
+            std::swap(above, current);
+            current.clear();
+            row = run.top;
+            next = 0;
+        }
+        for (std::int32_t x = run.left; x < run.right;) {
+            if (!unchanged(x, row)) {
+                ++x;
+                continue;
+            }
+            const std::int32_t start = x;
+            while (x < run.right && unchanged(x, row)) {
+                ++x;
+            }
+            while (next < above.size() && runs_[above[next]].left < start) {
+                ++next;
+            }
+            if (next < above.size() && runs_[above[next]].left == start && runs_[above[next]].right == x) {
+                runs_[above[next]].bottom = row + 1;
+                current.push_back(above[next]);
+            } else {
+                current.push_back(runs_.size());
+                runs_.push_back({start, row, x, row + 1});
+            }
+        }
+    }
+    if (runs_.empty()) {
+        return;
+    }
+    screen_->WriteArea(area.rect, area.pixels.data(), runs_);
+    // A window that painted between the look and the write may have lost pixels under the write;
+    // what it painted around them shows that it did, and then it paints again.
+    after_.resize(recheck_.size());
+    bool disturbed = !screen_->ReadArea(group, after_.data());
+    for (std::int32_t y = group.top; y < group.bottom && !disturbed; ++y) {
+        for (std::int32_t x = group.left; x < group.right; ++x) {
+            const bool wrote = area.written[IndexIn(area, x, y)] != 0 && unchanged(x, y);
+            if (!wrote && after_[at(x, y)] != recheck_[at(x, y)]) {
+                disturbed = true;
+                break;
+            }
+        }
+    }
+    if (disturbed) {
+        screen_->Repaint(group);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -28,6 +29,27 @@ public:
 // as a whole frame's pixels; under Wine a 256 x 256 copy costs about twenty small ones. This keeps
 // a default click burst to one area a frame and a drag across the screen from copying all of it.
 inline constexpr std::int64_t kCopyCallInPixels = 256 * 256;
+
+// What a copy costs on this screen, learnt from the copies made: a part per call and a part per
+// pixel, fitted to their times with recent copies weighing most, as the number of pixels a call is
+// worth. Under Wine a call is worth a few thousand pixels, where the compositor runs far more;
+// until the copies tell, kCopyCallInPixels holds. Safe to use from several threads.
+class CopyCost {
+public:
+    void Add(std::int64_t pixels, double seconds);
+    std::int64_t CallInPixels() const;
+
+    static constexpr std::int64_t kLeast = 32 * 32;
+    static constexpr std::int64_t kMost = 1024 * 1024;
+
+private:
+    mutable std::mutex mutex_;
+    double weight_ = 0;
+    double sumX_ = 0;
+    double sumY_ = 0;
+    double sumXX_ = 0;
+    double sumXY_ = 0;
+};
 
 // Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
 // point of them the bounds hold, trading copied pixels against calls.
@@ -74,6 +96,9 @@ private:
     // the bounds.
     Area* AreaAt(int x, int y);
     static std::size_t IndexIn(const Area& area, int x, int y);
+    // Puts back the written runs of the area that lie in the group (groupRuns_), where the screen
+    // still shows what was copied.
+    void PutBack(const Area& area, const PixelRect& group);
 
     std::unique_ptr<AreaScreen> screen_;
     PixelRect bounds_;
@@ -81,6 +106,7 @@ private:
     std::vector<Area> areas_;
     std::size_t lastHit_ = 0;
     std::vector<PixelRect> written_;
+    std::vector<PixelRect> groupRuns_;
     std::vector<PixelRect> runs_;
     std::vector<ColorRef> recheck_;
     std::vector<ColorRef> after_;

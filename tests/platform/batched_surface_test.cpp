@@ -86,6 +86,40 @@ TEST(PlanAreasTest, AreasAreDisjointAndCoverEveryBox)
     }
 }
 
+// Copies that cost 30 us a call and 10 ns a pixel: a call is worth 3000 pixels.
+TEST(CopyCostTest, ACallIsWorthWhatItsTimesSay)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int64_t, double>> copies; // pixels, seconds
+        std::int64_t worth;
+    };
+    std::vector<std::pair<std::int64_t, double>> linear;
+    for (int k = 0; k < 60; ++k) {
+        const std::int64_t pixels = k % 3 == 0 ? 1 : 1000 * k;
+        linear.emplace_back(pixels, 30e-6 + 10e-9 * static_cast<double>(pixels));
+    }
+    std::vector<std::pair<std::int64_t, double>> alike;
+    for (int k = 0; k < 40; ++k) {
+        alike.emplace_back(k % 2 == 0 ? 1 : 1000, 1e-4);
+    }
+    const Case cases[] = {
+        {"no copies yet", {}, kCopyCallInPixels},
+        {"too few copies", {linear.begin(), linear.begin() + 10}, kCopyCallInPixels},
+        {"all of one size", std::vector<std::pair<std::int64_t, double>>(40, {500, 1e-4}), kCopyCallInPixels},
+        {"a call and a pixel's worth", linear, 3000},
+        {"pixels cost nothing", alike, CopyCost::kMost},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CopyCost cost;
+        for (const auto& [pixels, seconds] : c.copies) {
+            cost.Add(pixels, seconds);
+        }
+        EXPECT_NEAR(static_cast<double>(cost.CallInPixels()), static_cast<double>(c.worth), 1.0);
+    }
+}
+
 class BatchedSurfaceTest : public ::testing::Test {
 protected:
     BatchedSurfaceTest() : picture_(kBounds.right, kBounds.bottom, 0x00101010)
