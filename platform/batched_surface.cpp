@@ -73,31 +73,31 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
 
 void CopyCost::Add(std::int64_t pixels, double seconds)
 {
-    // Each copy counts a little less than the one after it: the cost follows the screen's load.
-    constexpr double kKeep = 0.98;
-    const auto x = static_cast<double>(pixels);
+    // Each copy counts for a tenth, the ones before it for the rest.
+    constexpr double kNew = 0.1;
+    const auto blend = [](double& average, int& seen, double value) {
+        average = seen == 0 ? value : average + (value - average) * kNew;
+        ++seen;
+    };
     std::lock_guard lock(mutex_);
-    weight_ = weight_ * kKeep + 1;
-    sumX_ = sumX_ * kKeep + x;
-    sumY_ = sumY_ * kKeep + seconds;
-    sumXX_ = sumXX_ * kKeep + x * x;
-    sumXY_ = sumXY_ * kKeep + x * seconds;
+    if (pixels <= kSmall) {
+        blend(perCall_, smallSeen_, seconds);
+    } else if (pixels >= kLarge && smallSeen_ > 0) {
+        blend(perPixel_, largeSeen_, std::max(seconds - perCall_, 0.0) / static_cast<double>(pixels));
+    }
 }
 
 std::int64_t CopyCost::CallInPixels() const
 {
+    constexpr int kEnough = 5;
     std::lock_guard lock(mutex_);
-    const double spread = weight_ * sumXX_ - sumX_ * sumX_;
-    // Too few copies, or all of one size, say nothing of the two parts.
-    if (weight_ < 20 || spread <= 0) {
+    if (smallSeen_ < kEnough || largeSeen_ < kEnough) {
         return kCopyCallInPixels;
     }
-    const double perPixel = (weight_ * sumXY_ - sumX_ * sumY_) / spread;
-    const double perCall = (sumY_ - perPixel * sumX_) / weight_;
-    if (perPixel <= 0) {
+    if (perPixel_ <= 0) {
         return kMost;
     }
-    return std::clamp(static_cast<std::int64_t>(perCall / perPixel), kLeast, kMost);
+    return std::clamp(static_cast<std::int64_t>(perCall_ / perPixel_), kLeast, kMost);
 }
 
 BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const PixelRect& bounds,

@@ -30,10 +30,11 @@ public:
 // a default click burst to one area a frame and a drag across the screen from copying all of it.
 inline constexpr std::int64_t kCopyCallInPixels = 256 * 256;
 
-// What a copy costs on this screen, learnt from the copies made: a part per call and a part per
-// pixel, fitted to their times with recent copies weighing most, as the number of pixels a call is
-// worth. Under Wine a call is worth a few thousand pixels, where the compositor runs far more;
-// until the copies tell, kCopyCallInPixels holds. Safe to use from several threads.
+// What a copy costs on this screen, learnt from the copies made, as the number of pixels a call
+// is worth: the time of small copies is what a call costs, and what large ones take beyond it is
+// what their pixels cost. Recent copies weigh most, so the figure follows the screen's load. Under
+// Wine a call is worth a few thousand pixels, where the compositor runs far more; until both kinds
+// of copy have been seen, kCopyCallInPixels holds. Safe to use from several threads.
 class CopyCost {
 public:
     void Add(std::int64_t pixels, double seconds);
@@ -41,14 +42,16 @@ public:
 
     static constexpr std::int64_t kLeast = 32 * 32;
     static constexpr std::int64_t kMost = 1024 * 1024;
+    // Copies of at most this many pixels are small, of at least the other large.
+    static constexpr std::int64_t kSmall = 256;
+    static constexpr std::int64_t kLarge = 128 * 128;
 
 private:
     mutable std::mutex mutex_;
-    double weight_ = 0;
-    double sumX_ = 0;
-    double sumY_ = 0;
-    double sumXX_ = 0;
-    double sumXY_ = 0;
+    int smallSeen_ = 0;
+    int largeSeen_ = 0;
+    double perCall_ = 0;
+    double perPixel_ = 0;
 };
 
 // Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every

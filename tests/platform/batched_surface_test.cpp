@@ -87,37 +87,40 @@ TEST(PlanAreasTest, AreasAreDisjointAndCoverEveryBox)
 }
 
 // Copies that cost 30 us a call and 10 ns a pixel: a call is worth 3000 pixels.
-TEST(CopyCostTest, ACallIsWorthWhatItsTimesSay)
+TEST(CopyCostTest, ACallIsWorthWhatSmallAndLargeCopiesTake)
 {
+    const auto time = [](std::int64_t pixels) { return 30e-6 + 10e-9 * static_cast<double>(pixels); };
+    using Copies = std::vector<std::int64_t>;
     struct Case {
         const char* name;
-        std::vector<std::pair<std::int64_t, double>> copies; // pixels, seconds
+        Copies copies;
         std::int64_t worth;
     };
-    std::vector<std::pair<std::int64_t, double>> linear;
-    for (int k = 0; k < 60; ++k) {
-        const std::int64_t pixels = k % 3 == 0 ? 1 : 1000 * k;
-        linear.emplace_back(pixels, 30e-6 + 10e-9 * static_cast<double>(pixels));
-    }
-    std::vector<std::pair<std::int64_t, double>> alike;
-    for (int k = 0; k < 40; ++k) {
-        alike.emplace_back(k % 2 == 0 ? 1 : 1000, 1e-4);
+    Copies mixed;
+    for (int k = 0; k < 30; ++k) {
+        mixed.push_back(k % 3 == 0 ? 1 : 20000 * k);
     }
     const Case cases[] = {
         {"no copies yet", {}, kCopyCallInPixels},
-        {"too few copies", {linear.begin(), linear.begin() + 10}, kCopyCallInPixels},
-        {"all of one size", std::vector<std::pair<std::int64_t, double>>(40, {500, 1e-4}), kCopyCallInPixels},
-        {"a call and a pixel's worth", linear, 3000},
-        {"pixels cost nothing", alike, CopyCost::kMost},
+        {"only large copies", Copies(40, 90000), kCopyCallInPixels},
+        {"only small copies", Copies(40, 1), kCopyCallInPixels},
+        {"small and large copies", mixed, 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CopyCost cost;
-        for (const auto& [pixels, seconds] : c.copies) {
-            cost.Add(pixels, seconds);
+        for (const std::int64_t pixels : c.copies) {
+            cost.Add(pixels, time(pixels));
         }
-        EXPECT_NEAR(static_cast<double>(cost.CallInPixels()), static_cast<double>(c.worth), 1.0);
+        EXPECT_NEAR(static_cast<double>(cost.CallInPixels()), static_cast<double>(c.worth), 2.0);
     }
+
+    // Large copies that take no longer than small ones: pixels cost nothing, so calls are dear.
+    CopyCost free;
+    for (int k = 0; k < 20; ++k) {
+        free.Add(k % 2 == 0 ? 1 : 100000, 1e-4);
+    }
+    EXPECT_EQ(free.CallInPixels(), CopyCost::kMost);
 }
 
 class BatchedSurfaceTest : public ::testing::Test {
