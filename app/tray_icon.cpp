@@ -1,6 +1,5 @@
 #include "tray_icon.h"
 
-#include <commctrl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -24,22 +23,6 @@ NOTIFYICONDATAW IconRecord(HWND owner, UINT flags)
     return data;
 }
 
-// The shell shows tray icons at the small-icon size (16 points at 100 %, 32 at 200 %). Loaded at
-// that size, the image is scaled once and well instead of by the shell. Loaded once, for the
-// program's life; the system frees it with the process.
-HICON TrayImage()
-{
-    static const HICON image = [] {
-        const HINSTANCE module = GetModuleHandleW(nullptr);
-        HICON icon = nullptr;
-        if (FAILED(LoadIconMetric(module, MAKEINTRESOURCEW(IDI_SPARK), LIM_SMALL, &icon))) {
-            icon = LoadIconW(module, MAKEINTRESOURCEW(IDI_SPARK));
-        }
-        return icon;
-    }();
-    return image;
-}
-
 } // namespace
 
 bool AddTrayIcon(HWND owner)
@@ -47,7 +30,7 @@ bool AddTrayIcon(HWND owner)
     static_assert(std::size(kTip) <= 64);
     NOTIFYICONDATAW data = IconRecord(owner, NIF_MESSAGE | NIF_ICON | NIF_TIP);
     data.uCallbackMessage = WM_TRAYNOTIFY;
-    data.hIcon = TrayImage();
+    data.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SPARK));
     std::copy(std::begin(kTip), std::end(kTip), data.szTip);
     return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
 }

@@ -3,7 +3,7 @@
 import os
 import re
 
-from desktop import SPARK_RGB, centre, changed_keys, export_registry, poll, prefix_files
+from desktop import SPARK_RGB, centre, changed_keys, export_registry, poll, prefix_files, wait_for
 from program_case import ABOUT_TITLE, CONFIG, SETTINGS_TITLE, TIP, ProgramCase
 
 MENU = ["Emberwisp", "-", "Настройки", "Анимация", "-", "Выход"]
@@ -135,8 +135,16 @@ class ShellTest(ProgramCase):
         def minimise_button(window):
             self.input.click(*centre(self.probe.caption_buttons(window["hwnd"])["minimize"]))
 
-        ways = [("Esc", lambda window: self.input.key("Escape")),
-                ("Enter", lambda window: self.input.key("Return")),
+        def key(name):
+            # As a user does: the key once the window is in front and has the keyboard.
+            def press(window):
+                wait_for(lambda: self.probe.foreground()["hwnd"] == window["hwnd"],
+                         "the settings window in front")
+                self.input.key(name)
+            return press
+
+        ways = [("Esc", key("Escape")),
+                ("Enter", key("Return")),
                 ("Отмена", cancel_button),
                 ("minimise", minimise_button)]
         for index, (name, hide) in enumerate(ways):
