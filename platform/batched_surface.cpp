@@ -71,35 +71,6 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
     return areas;
 }
 
-void CopyCost::Add(std::int64_t pixels, double seconds)
-{
-    // Each copy counts for a tenth, the ones before it for the rest.
-    constexpr double kNew = 0.1;
-    const auto blend = [](double& average, int& seen, double value) {
-        average = seen == 0 ? value : average + (value - average) * kNew;
-        ++seen;
-    };
-    std::lock_guard lock(mutex_);
-    if (pixels <= kSmall) {
-        blend(perCall_, smallSeen_, seconds);
-    } else if (pixels >= kLarge && smallSeen_ > 0) {
-        blend(perPixel_, largeSeen_, std::max(seconds - perCall_, 0.0) / static_cast<double>(pixels));
-    }
-}
-
-std::int64_t CopyCost::CallInPixels() const
-{
-    constexpr int kEnough = 5;
-    std::lock_guard lock(mutex_);
-    if (smallSeen_ < kEnough || largeSeen_ < kEnough) {
-        return kCopyCallInPixels;
-    }
-    if (perPixel_ <= 0) {
-        return kMost;
-    }
-    return std::clamp(static_cast<std::int64_t>(perCall_ / perPixel_), kLeast, kMost);
-}
-
 BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const PixelRect& bounds,
                                std::int64_t copyCallInPixels)
     : screen_(std::move(screen)), bounds_(bounds), copyCallInPixels_(copyCallInPixels)

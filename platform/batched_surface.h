@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <vector>
 
@@ -29,30 +28,6 @@ public:
 // as a whole frame's pixels; under Wine a 256 x 256 copy costs about twenty small ones. This keeps
 // a default click burst to one area a frame and a drag across the screen from copying all of it.
 inline constexpr std::int64_t kCopyCallInPixels = 256 * 256;
-
-// What a copy costs on this screen, learnt from the copies made, as the number of pixels a call
-// is worth: the time of small copies is what a call costs, and what large ones take beyond it is
-// what their pixels cost. Recent copies weigh most, so the figure follows the screen's load. Under
-// Wine a call is worth a few thousand pixels, where the compositor runs far more; until both kinds
-// of copy have been seen, kCopyCallInPixels holds. Safe to use from several threads.
-class CopyCost {
-public:
-    void Add(std::int64_t pixels, double seconds);
-    std::int64_t CallInPixels() const;
-
-    static constexpr std::int64_t kLeast = 32 * 32;
-    static constexpr std::int64_t kMost = 1024 * 1024;
-    // Copies of at most this many pixels are small, of at least the other large.
-    static constexpr std::int64_t kSmall = 256;
-    static constexpr std::int64_t kLarge = 128 * 128;
-
-private:
-    mutable std::mutex mutex_;
-    int smallSeen_ = 0;
-    int largeSeen_ = 0;
-    double perCall_ = 0;
-    double perPixel_ = 0;
-};
 
 // Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
 // point of them the bounds hold, trading copied pixels against calls.

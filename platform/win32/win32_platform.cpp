@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cwchar>
 #include <iterator>
@@ -75,8 +74,7 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
 
 class AreaScreenDc final : public AreaScreen {
 public:
-    // Every copy in is timed into `cost`, when given.
-    explicit AreaScreenDc(CopyCost* cost) : cost_(cost) {}
+    AreaScreenDc() = default;
     ~AreaScreenDc() override
     {
         if (memory_ != nullptr) {
@@ -95,16 +93,9 @@ public:
         const int width = static_cast<int>(area.Width());
         const int height = static_cast<int>(area.Height());
         const HDC screen = screen_.Get();
-        if (screen == nullptr || !HoldBuffer(width, height)) {
+        if (screen == nullptr || !HoldBuffer(width, height) ||
+            !::BitBlt(memory_, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
             return false;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        if (!::BitBlt(memory_, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
-            return false;
-        }
-        if (cost_ != nullptr) {
-            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-            cost_->Add(area.Width() * area.Height(), took.count());
         }
         ::GdiFlush(); // the bits are read directly, after GDI has finished with them
         for (int y = 0; y < height; ++y) {
@@ -219,7 +210,6 @@ private:
         return ::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<RGNDATA*>(data.data()));
     }
 
-    CopyCost* cost_;
     ScreenDc screen_;
     HDC memory_ = nullptr;
     HBITMAP bitmap_ = nullptr;
@@ -246,7 +236,7 @@ std::wstring Widen(std::string_view utf8)
 
 }  // namespace
 
-std::unique_ptr<AreaScreen> TakeScreenAreas() { return std::make_unique<AreaScreenDc>(nullptr); }
+std::unique_ptr<AreaScreen> TakeScreenAreas() { return std::make_unique<AreaScreenDc>(); }
 
 std::unique_ptr<PixelSurface> Win32Platform::TakeScreen()
 {
@@ -254,8 +244,7 @@ std::unique_ptr<PixelSurface> Win32Platform::TakeScreen()
         return std::make_unique<PixelScreen>();
     }
     // Sparks live on the primary display; its rectangle is where the copies are made.
-    return std::make_unique<BatchedSurface>(std::make_unique<AreaScreenDc>(&copyCost_),
-                                            PixelRect{0, 0, ScreenWidth(), ScreenHeight()}, copyCost_.CallInPixels());
+    return std::make_unique<BatchedSurface>(TakeScreenAreas(), PixelRect{0, 0, ScreenWidth(), ScreenHeight()});
 }
 
 std::int32_t Win32Platform::ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }

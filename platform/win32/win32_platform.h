@@ -48,8 +48,6 @@ public:
 
 private:
     ScreenAccess access_;
-    // What a copy costs on this screen, which decides how the batched frames group their copies.
-    CopyCost copyCost_;
     // The window last found in front, and what was learnt of it.
     std::mutex foregroundMutex_;
     void* foreground_ = nullptr;

@@ -86,43 +86,6 @@ TEST(PlanAreasTest, AreasAreDisjointAndCoverEveryBox)
     }
 }
 
-// Copies that cost 30 us a call and 10 ns a pixel: a call is worth 3000 pixels.
-TEST(CopyCostTest, ACallIsWorthWhatSmallAndLargeCopiesTake)
-{
-    const auto time = [](std::int64_t pixels) { return 30e-6 + 10e-9 * static_cast<double>(pixels); };
-    using Copies = std::vector<std::int64_t>;
-    struct Case {
-        const char* name;
-        Copies copies;
-        std::int64_t worth;
-    };
-    Copies mixed;
-    for (int k = 0; k < 30; ++k) {
-        mixed.push_back(k % 3 == 0 ? 1 : 20000 * k);
-    }
-    const Case cases[] = {
-        {"no copies yet", {}, kCopyCallInPixels},
-        {"only large copies", Copies(40, 90000), kCopyCallInPixels},
-        {"only small copies", Copies(40, 1), kCopyCallInPixels},
-        {"small and large copies", mixed, 3000},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        CopyCost cost;
-        for (const std::int64_t pixels : c.copies) {
-            cost.Add(pixels, time(pixels));
-        }
-        EXPECT_NEAR(static_cast<double>(cost.CallInPixels()), static_cast<double>(c.worth), 2.0);
-    }
-
-    // Large copies that take no longer than small ones: pixels cost nothing, so calls are dear.
-    CopyCost free;
-    for (int k = 0; k < 20; ++k) {
-        free.Add(k % 2 == 0 ? 1 : 100000, 1e-4);
-    }
-    EXPECT_EQ(free.CallInPixels(), CopyCost::kMost);
-}
-
 class BatchedSurfaceTest : public ::testing::Test {
 protected:
     BatchedSurfaceTest() : picture_(kBounds.right, kBounds.bottom, 0x00101010)
