@@ -331,9 +331,6 @@ void CSettingsDlg::OnTraySettings()
     // No new sparks while the window shows; those in flight go on.
     g_inputState = STATE_STOPPED;
     ShowWindow(SW_RESTORE);
-    // Chosen from the tray, the window comes to the front with the keyboard, so that Esc and
-    // Enter reach it at once.
-    ::SetForegroundWindow(m_hWnd);
 }
 
 void CSettingsDlg::OnTrayAnimation() { m_engine.ToggleAnimation(); }

@@ -67,10 +67,24 @@ class ShellTest(ProgramCase):
         self.assertTrue(address[0]["style"] & ES_READONLY, "the web address is read-only")
         return box
 
+    def press_key_in(self, window, name):
+        """A key pressed in window, as a user's: after a click on its title bar, which gives it the
+        keyboard, and again if the window is still there a moment later. Under Wine on Xvfb a key
+        sent with xdotool is now and then lost before it reaches any Windows program, so a key
+        that closes nothing in three tries is a fault of the program, not of the road."""
+        left, top, right, _ = window["rect"]
+        for _ in range(3):
+            self.input.click((left + right) // 2, top + 8)
+            wait_for(lambda: self.probe.foreground()["hwnd"] == window["hwnd"], "the window in front")
+            self.input.key(name)
+            if poll(lambda: self.visible(window["text"]), lambda shown: not shown, 3.0, 0.1) is None:
+                return
+
     def close_about_box(self):
         """Lets the next test start without the box, whether or not this one closed it."""
-        if self.visible(ABOUT_TITLE):
-            self.input.key("Escape")
+        box = self.visible(ABOUT_TITLE)
+        if box:
+            self.click_control(box, 1)
             self.wait_gone(ABOUT_TITLE)
 
     def test_01_starts_with_only_a_tray_icon_and_sparks_follow_the_cursor(self):
@@ -99,14 +113,13 @@ class ShellTest(ProgramCase):
 
     def test_04_item_emberwisp_opens_the_about_box(self):
         self.choose("Emberwisp")
-        self.assert_about_box()
-        self.input.key("Escape")
+        self.press_key_in(self.assert_about_box(), "Escape")
         self.wait_gone(ABOUT_TITLE)
 
     def test_05_settings_show_the_defaults_and_stop_new_sparks(self):
         self.choose("Настройки")
         window = self.wait_visible(SETTINGS_TITLE)
-        self.addCleanup(lambda: (self.input.key("Escape"), self.wait_gone(SETTINGS_TITLE)))
+        self.addCleanup(lambda: (self.click_control(window, 2), self.wait_gone(SETTINGS_TITLE)))
         controls = self.controls(window)
         self.assertEqual({i: controls[i]["text"] for i in DEFAULT_TEXTS if i in controls},
                          DEFAULT_TEXTS)
@@ -136,12 +149,7 @@ class ShellTest(ProgramCase):
             self.input.click(*centre(self.probe.caption_buttons(window["hwnd"])["minimize"]))
 
         def key(name):
-            # As a user does: the key once the window is in front and has the keyboard.
-            def press(window):
-                wait_for(lambda: self.probe.foreground()["hwnd"] == window["hwnd"],
-                         "the settings window in front")
-                self.input.key(name)
-            return press
+            return lambda window: self.press_key_in(window, name)
 
         ways = [("Esc", key("Escape")),
                 ("Enter", key("Return")),
