@@ -16,9 +16,17 @@ struct PixelRect {
     bool Contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
     std::int64_t Width() const { return std::int64_t{right} - left; }
     std::int64_t Height() const { return std::int64_t{bottom} - top; }
+    std::int64_t Size() const { return Width() * Height(); }
 
     friend bool operator==(const PixelRect&, const PixelRect&) = default;
 };
+
+// The smallest rectangle holding both.
+constexpr PixelRect Union(const PixelRect& a, const PixelRect& b)
+{
+    return {a.left < b.left ? a.left : b.left, a.top < b.top ? a.top : b.top, a.right > b.right ? a.right : b.right,
+            a.bottom > b.bottom ? a.bottom : b.bottom};
+}
 
 // What the renderer needs of a screen: single-pixel reads and writes. Origin top-left, x to the
 // right, y downwards. A read of a point that cannot be read gives kInvalidColor; a write there is

@@ -5,11 +5,6 @@
 
 namespace {
 
-PixelRect Union(const PixelRect& a, const PixelRect& b)
-{
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
-}
-
 PixelRect Intersection(const PixelRect& a, const PixelRect& b)
 {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
@@ -17,12 +12,10 @@ PixelRect Intersection(const PixelRect& a, const PixelRect& b)
 
 bool Overlap(const PixelRect& a, const PixelRect& b) { return !Intersection(a, b).Empty(); }
 
-std::int64_t Size(const PixelRect& r) { return r.Width() * r.Height(); }
-
 // One copy of both costs no more than two copies of their own.
 bool WorthJoining(const PixelRect& a, const PixelRect& b, std::int64_t copyCallInPixels)
 {
-    return Size(Union(a, b)) <= Size(a) + Size(b) + copyCallInPixels;
+    return Union(a, b).Size() <= a.Size() + b.Size() + copyCallInPixels;
 }
 
 } // namespace
@@ -40,7 +33,7 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
         std::size_t best = areas.size();
         std::int64_t bestGrowth = std::numeric_limits<std::int64_t>::max();
         for (std::size_t i = 0; i < areas.size(); ++i) {
-            const std::int64_t growth = Size(Union(areas[i], inside)) - Size(areas[i]);
+            const std::int64_t growth = Union(areas[i], inside).Size() - areas[i].Size();
             if (growth < bestGrowth) {
                 best = i;
                 bestGrowth = growth;
@@ -91,7 +84,7 @@ void BatchedSurface::CopyIn(const PixelRect& rect)
 {
     Area& area = areas_.emplace_back();
     area.rect = rect;
-    const auto size = static_cast<std::size_t>(Size(rect));
+    const auto size = static_cast<std::size_t>(rect.Size());
     area.pixels.resize(size);
     area.written.assign(size, 0);
     // An area that cannot be read is neither read nor written: nothing is put back that was not
@@ -191,7 +184,7 @@ void BatchedSurface::PutBack(const Area& area, const PixelRect& group)
     // if it cannot be looked at, nothing goes back. From the look to the write there is only a
     // pass over the written pixels, so a change made meanwhile is about as unlikely to be lost as
     // between a single pixel's read and its write.
-    recheck_.resize(static_cast<std::size_t>(Size(group)));
+    recheck_.resize(static_cast<std::size_t>(group.Size()));
     if (!screen_->ReadArea(group, recheck_.data())) {
         return;
     }

@@ -28,7 +28,7 @@ bool MemoryAreaScreen::ReadArea(const PixelRect& area, ColorRef* pixels)
     if (failReads) {
         return false;
     }
-    pixelsIn += area.Width() * area.Height();
+    pixelsIn += area.Size();
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
         for (std::int32_t x = area.left; x < area.right; ++x) {
             *pixels++ = picture_.GetPixel(x, y);
@@ -47,7 +47,7 @@ void MemoryAreaScreen::WriteArea(const PixelRect& area, const ColorRef* pixels, 
     ++copiesOut;
     const auto width = static_cast<std::size_t>(area.Width());
     for (const PixelRect& rect : written) {
-        pixelsOut += rect.Width() * rect.Height();
+        pixelsOut += rect.Size();
         for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
             for (std::int32_t x = rect.left; x < rect.right; ++x) {
                 const std::size_t index = static_cast<std::size_t>(y - area.top) * width +

@@ -204,7 +204,7 @@ double CopyInAndOut(const std::vector<PixelRect>& areas)
 {
     std::int64_t largest = 0;
     for (const PixelRect& area : areas) {
-        largest = std::max(largest, area.Width() * area.Height());
+        largest = std::max(largest, area.Size());
     }
     std::vector<ColorRef> pixels(static_cast<std::size_t>(largest));
     const auto start = Clock::now();
@@ -441,7 +441,7 @@ public:
         }
         std::int64_t pixels = 0;
         for (const PixelRect& area : plan) {
-            pixels += area.Width() * area.Height();
+            pixels += area.Size();
         }
         std::lock_guard lock(mutex_);
         frames_.push_back(ms);

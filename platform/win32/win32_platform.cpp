@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <climits>
-#include <cwchar>
-#include <iterator>
 #include <cstddef>
 #include <ctime>
+#include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -121,8 +121,7 @@ public:
         const auto areaWidth = static_cast<std::size_t>(width);
         PixelRect bounds = written.front();
         for (const PixelRect& r : written) {
-            bounds = {std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
-                      std::max(bounds.bottom, r.bottom)};
+            bounds = Union(bounds, r);
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
                 const std::size_t row = static_cast<std::size_t>(y - area.top);
                 std::uint32_t* out = bits_ + row * static_cast<std::size_t>(bufferWidth_);

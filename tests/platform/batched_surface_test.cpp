@@ -11,7 +11,6 @@ namespace {
 
 constexpr PixelRect kBounds{0, 0, 400, 300};
 
-std::int64_t Size(const PixelRect& r) { return r.Width() * r.Height(); }
 
 TEST(PlanAreasTest, NearbyBoxesShareACopyAndDistantOnesGetTheirOwn)
 {
@@ -80,9 +79,9 @@ TEST(PlanAreasTest, AreasAreDisjointAndCoverEveryBox)
         }
         std::int64_t copied = 0;
         for (const PixelRect& area : areas) {
-            copied += Size(area);
+            copied += area.Size();
         }
-        ASSERT_LE(copied, Size(kBounds));
+        ASSERT_LE(copied, kBounds.Size());
     }
 }
 
