@@ -229,9 +229,10 @@ ScreenCalls CountBurst(TestPlatform::Access access)
     platform.SetScreenAccess(access);
     UseDefaults();
     SpawnBurst(platform.Screen());
+    WorkerScreen render(platform);
     ScreenCalls calls;
     while (!g_sparks.empty()) {
-        CountTick(platform, [&] { RenderTick(platform); }, calls);
+        CountTick(platform, [&] { RenderTick(render); }, calls);
     }
     Average(calls);
     return calls;
@@ -249,6 +250,8 @@ ScreenCalls CountSustained(TestPlatform::Access access)
     UseDefaults();
     g_sparks.clear();
     SeedRandom(kSeed);
+    WorkerScreen input(platform);
+    WorkerScreen render(platform);
     bool buttonHeld = false;
     ScreenCalls calls;
     for (int tick = 0; tick < kTicks; ++tick) {
@@ -258,20 +261,20 @@ ScreenCalls CountSustained(TestPlatform::Access access)
                            static_cast<std::int32_t>(kHeight / 2 + 200 * std::sin(phase * 6.0)));
         platform.SetButtonSteady(tick % 30 == 0 ? 0x8000 : 0);
         CountTick(platform, [&] {
-            InputTick(platform, buttonHeld);
-            RenderTick(platform);
+            InputTick(input, buttonHeld);
+            RenderTick(render);
         }, calls);
     }
     Average(calls);
     while (!g_sparks.empty()) {
-        RenderTick(platform);
+        RenderTick(render);
     }
     for (int tick = 0; tick < 60; ++tick) {
         const TestPlatform::Counts before = platform.GetCounts();
-        InputTick(platform, buttonHeld);
-        RenderTick(platform);
+        InputTick(input, buttonHeld);
+        RenderTick(render);
         const TestPlatform::Counts after = platform.GetCounts();
-        calls.idleTicksWithCalls += after.screenTakes != before.screenTakes ? 1 : 0;
+        calls.idleTicksWithCalls += after.ScreenCalls() != before.ScreenCalls() ? 1 : 0;
     }
     return calls;
 }
@@ -296,7 +299,7 @@ void PrintScreenCalls()
                 "at most %lld\n",
                 batchedDrag.maxCopiesIn, batchedDrag.maxCopiesOut, batchedDrag.meanCopiesIn, batchedDrag.meanCopiesOut,
                 batchedDrag.meanPixelsIn, static_cast<long long>(batchedDrag.maxPixelsIn));
-    std::printf("idle ticks (still cursor, nothing in the air) that took the screen: %d of 60 pixel by pixel, %d of 60 "
+    std::printf("idle ticks (still cursor, nothing in the air) that touched the screen: %d of 60 pixel by pixel, %d of 60 "
                 "batched (target 0)\n",
                 pixelDrag.idleTicksWithCalls, batchedDrag.idleTicksWithCalls);
 }

@@ -32,17 +32,15 @@ constexpr PixelRect Union(const PixelRect& a, const PixelRect& b)
 // right, y downwards. A read of a point that cannot be read gives kInvalidColor; a write there is
 // ignored.
 //
-// A surface that batches its screen access is told, before a frame's first call, every area the
-// frame may touch, and at the end of the frame to put what it wrote on the screen. A surface that
-// reaches the screen pixel by pixel ignores both.
+// A frame begins with Prepare, which names every area the frame may touch, and ends with Flush.
+// A surface that batches its screen access copies those areas in at Prepare and puts back what
+// the frame wrote at Flush; a surface that reaches the screen pixel by pixel ignores both.
 class PixelSurface {
 public:
     virtual ~PixelSurface() = default;
     virtual ColorRef GetPixel(int x, int y) = 0;
     virtual void SetPixel(int x, int y, ColorRef color) = 0;
 
-    // Whether Prepare is worth calling: naming the areas costs the renderer a pass over the list.
-    virtual bool Batches() const { return false; }
     virtual void Prepare(std::span<const PixelRect> /*areas*/) {}
     virtual void Flush() {}
 };

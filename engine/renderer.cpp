@@ -11,15 +11,19 @@ std::atomic<std::int32_t> g_screenHeight{0};
 
 namespace {
 
-std::int32_t GlowReach(std::int32_t radius) { return std::min(radius, kMaxGlowRadius); }
+std::int32_t GlowReach(std::int32_t radius) { return std::clamp(radius, 0, kMaxGlowRadius); }
 
-// Visits the glow's points around the centre column by column from left to right, each column
-// from top to bottom, leaving out the centre: the order in which glow pixels are saved and put
-// back.
+// How far from its centre a spark touches the screen when it is painted now, and when the last
+// frame's image of it is taken off. The frame's areas and its drawing both take them from here.
+std::int32_t PaintReach(const Spark& spark) { return spark.extinguished ? 0 : GlowReach(spark.radius); }
+std::int32_t UndoReach(const Spark& spark) { return spark.savedGlow.empty() ? 0 : GlowReach(spark.radius); }
+
+// Visits the glow's points around the centre out to `reach` column by column from left to right,
+// each column from top to bottom, leaving out the centre: the order in which glow pixels are
+// saved and put back.
 template <typename Visit>
-void ForEachGlowPoint(std::int32_t radius, Visit visit)
+void ForEachGlowPoint(std::int32_t reach, Visit visit)
 {
-    const std::int32_t reach = GlowReach(radius);
     for (std::int32_t i = -reach; i <= reach; ++i) {
         const std::int32_t span = reach - std::abs(i);
         for (std::int32_t j = -span; j <= span; ++j) {
@@ -72,13 +76,27 @@ PixelRect AroundPoint(std::int32_t x, std::int32_t y, std::int32_t reach)
     return {x - reach, y - reach, x + reach + 1, y + reach + 1};
 }
 
-bool IsOnScreen(const Spark& spark, std::int32_t width, std::int32_t height)
+// What the paint step does with a spark before it looks at the screen. The tests run in this
+// order, and none of them reads a pixel.
+enum class PaintTest { Skip, Hide, Look };
+
+PaintTest TestBeforePainting(const Spark& spark, std::int32_t width, std::int32_t height)
 {
-    return spark.x >= 0 && spark.x < width && spark.y >= 0 && spark.y < height;
+    if (spark.ticksLeft <= 0) {
+        return PaintTest::Skip;
+    }
+    if (spark.x < 0 || spark.x >= width || spark.y < 0 || spark.y >= height) {
+        return PaintTest::Hide;
+    }
+    // A spark that rests on one point is not shown while it rests: the undo took its image off.
+    if (spark.x == spark.prevX && spark.y == spark.prevY) {
+        return PaintTest::Hide;
+    }
+    return PaintTest::Look;
 }
 
 // The areas this frame may touch: the last frame's image of every painted spark, and the new
-// point of every spark that may be painted, each with its glow. Kept between frames so that a
+// point of every spark that may be painted, each with its reach. Kept between frames so that a
 // frame does not allocate; guarded by g_engineLock like the list.
 std::span<const PixelRect> FrameAreas(std::int32_t width, std::int32_t height, bool painting)
 {
@@ -86,13 +104,10 @@ std::span<const PixelRect> FrameAreas(std::int32_t width, std::int32_t height, b
     areas.clear();
     for (const Spark& spark : g_sparks) {
         if (!spark.hidden) {
-            const std::int32_t reach = spark.savedGlow.empty() ? 0 : GlowReach(spark.radius);
-            areas.push_back(AroundPoint(spark.prevX, spark.prevY, reach));
+            areas.push_back(AroundPoint(spark.prevX, spark.prevY, UndoReach(spark)));
         }
-        if (painting && spark.ticksLeft > 0 && IsOnScreen(spark, width, height) &&
-            (spark.x != spark.prevX || spark.y != spark.prevY)) {
-            const std::int32_t reach = spark.extinguished ? 0 : std::max(GlowReach(spark.radius), 0);
-            areas.push_back(AroundPoint(spark.x, spark.y, reach));
+        if (painting && TestBeforePainting(spark, width, height) == PaintTest::Look) {
+            areas.push_back(AroundPoint(spark.x, spark.y, PaintReach(spark)));
         }
     }
     return areas;
@@ -100,16 +115,16 @@ std::span<const PixelRect> FrameAreas(std::int32_t width, std::int32_t height, b
 
 void DrawGlow(PixelSurface& hdc, Spark& spark)
 {
-    const std::int32_t r = spark.radius;
-    if (r <= 0) {
+    const std::int32_t reach = PaintReach(spark);
+    if (reach == 0) {
         return;
     }
-    const std::int32_t reach = GlowReach(r);
     // One allocation for the glow's pixels instead of a growth per doubling.
     spark.savedGlow.reserve(static_cast<std::size_t>(2 * reach * (reach + 1)));
     spark.paintedGlow = CurrentGlowTarget();
+    const std::int32_t r = spark.radius;
     const std::int32_t step = GlowStep(spark);
-    ForEachGlowPoint(r, [&](std::int32_t i, std::int32_t j) {
+    ForEachGlowPoint(reach, [&](std::int32_t i, std::int32_t j) {
         BlendPixel(hdc, spark, spark.paintedGlow, GlowIntensity(step, r, i, j), i, j);
     });
 }
@@ -124,7 +139,7 @@ void RestoreGlow(PixelSurface& hdc, Spark& spark)
     }
     const std::int32_t step = GlowStep(spark);
     std::size_t k = 0;
-    ForEachGlowPoint(spark.radius, [&](std::int32_t i, std::int32_t j) {
+    ForEachGlowPoint(UndoReach(spark), [&](std::int32_t i, std::int32_t j) {
         const ColorRef saved = spark.savedGlow[k++];
         const int px = spark.prevX + i;
         const int py = spark.prevY + j;
@@ -162,9 +177,7 @@ void HideSparks(PixelSurface& hdc)
             spark.prevY = spark.y;
         }
     }
-    if (hdc.Batches()) {
-        hdc.Prepare(FrameAreas(g_screenWidth, g_screenHeight, false));
-    }
+    hdc.Prepare(FrameAreas(g_screenWidth, g_screenHeight, false));
     UndoFrame(hdc);
     for (Spark& spark : g_sparks) {
         spark.hidden = true;
@@ -177,22 +190,17 @@ void DrawSparks(PixelSurface& hdc)
     const ColorRef sparkColor = g_settings.sparkColor;
     const std::int32_t width = g_screenWidth;
     const std::int32_t height = g_screenHeight;
-    if (hdc.Batches()) {
-        hdc.Prepare(FrameAreas(width, height, true));
-    }
+    hdc.Prepare(FrameAreas(width, height, true));
 
     UndoFrame(hdc);
 
     for (auto it = g_sparks.rbegin(); it != g_sparks.rend(); ++it) {
         Spark& spark = *it;
-        if (spark.ticksLeft <= 0) {
+        const PaintTest test = TestBeforePainting(spark, width, height);
+        if (test == PaintTest::Skip) {
             continue;
         }
-        if (!IsOnScreen(spark, width, height)) {
-            spark.hidden = true;
-            continue;
-        }
-        if (spark.x == spark.prevX && spark.y == spark.prevY) {
+        if (test == PaintTest::Hide) {
             spark.hidden = true;
             continue;
         }
@@ -205,9 +213,7 @@ void DrawSparks(PixelSurface& hdc)
         hdc.SetPixel(spark.x, spark.y, sparkColor);
         spark.paintedColor = sparkColor;
         spark.hidden = false;
-        if (!spark.extinguished) {
-            DrawGlow(hdc, spark);
-        }
+        DrawGlow(hdc, spark);
     }
     hdc.Flush();
 }

@@ -99,26 +99,26 @@ void RenderFrame(PixelSurface& screen)
     RemoveExpiredSparks();
 }
 
-void HideSparks(Platform& platform)
+void HideSparks(WorkerScreen& screen)
 {
     if (std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) { return !s.hidden; })) {
-        HideSparks(*platform.TakeScreen());
+        HideSparks(screen.Get());
     }
 }
 
 // With nothing in the air there is nothing to step, draw or remove: an idle tick leaves the
 // screen alone. While a fullscreen program is in front the animation pauses: its sparks are taken
 // off the screen and the list waits, unchanged, until the program has gone.
-void RenderTick(Platform& platform)
+void RenderTick(WorkerScreen& screen)
 {
     if (g_sparks.empty()) {
         return;
     }
-    if (platform.FullscreenProgramInFront()) {
-        HideSparks(platform);
+    if (screen.OfPlatform().FullscreenProgramInFront()) {
+        HideSparks(screen);
         return;
     }
-    RenderFrame(*platform.TakeScreen());
+    RenderFrame(screen.Get());
 }
 
 namespace {
@@ -129,13 +129,13 @@ namespace {
 bool g_cursorColorRead = true;
 
 // No burst is thrown over a fullscreen program.
-void SpawnAtCursor(Platform& platform, std::string_view kind)
+void SpawnAtCursor(WorkerScreen& screen, std::string_view kind)
 {
-    if (platform.FullscreenProgramInFront()) {
+    if (screen.OfPlatform().FullscreenProgramInFront()) {
         return;
     }
     if (!g_cursorColorRead) {
-        g_cursor.color = platform.TakeScreen()->GetPixel(g_cursor.x, g_cursor.y);
+        g_cursor.color = screen.Get().GetPixel(g_cursor.x, g_cursor.y);
         g_cursorColorRead = true;
     }
     SpawnSparks(kind);
@@ -143,8 +143,9 @@ void SpawnAtCursor(Platform& platform, std::string_view kind)
 
 } // namespace
 
-void InputTick(Platform& platform, bool& buttonHeld)
+void InputTick(WorkerScreen& screen, bool& buttonHeld)
 {
+    Platform& platform = screen.OfPlatform();
     const SparkSettings& s = g_settings;
     if (s.moveEnabled) {
         g_prevCursor = g_cursor;
@@ -156,7 +157,7 @@ void InputTick(Platform& platform, bool& buttonHeld)
             if (x == 666 && y == 666) {
                 // The box holds the lock for as long as it is open, and the program may end
                 // while it is: nothing of the animation stays on the screen meanwhile.
-                HideSparks(platform);
+                HideSparks(screen);
                 platform.ShowErrorBox(kErrorBoxCaption, kErrorBoxText);
                 g_renderState = STATE_STOPPED;
                 g_inputState = STATE_STOPPED;
@@ -165,14 +166,14 @@ void InputTick(Platform& platform, bool& buttonHeld)
             const std::int64_t dx = std::llabs(std::int64_t{g_prevCursor.x} - g_cursor.x);
             const std::int64_t dy = std::llabs(std::int64_t{g_prevCursor.y} - g_cursor.y);
             if (dx >= s.cursorSensitivity || dy >= s.cursorSensitivity) {
-                SpawnAtCursor(platform, "MouseMove");
+                SpawnAtCursor(screen, "MouseMove");
             }
         }
     }
     if (s.clickEnabled) {
         if (platform.GetLeftButtonState() == 0x8000 && !buttonHeld) {
             buttonHeld = true;
-            SpawnAtCursor(platform, "MouseClick");
+            SpawnAtCursor(screen, "MouseClick");
         } else if (platform.GetLeftButtonState() == 0) {
             buttonHeld = false;
         }
@@ -186,11 +187,15 @@ void RenderWorker()
         std::lock_guard lock(g_engineLock);
         SeedRandom(platform.CurrentTime());
     };
+    WorkerScreen screen(platform);
     const auto mayRun = [] { return g_renderState == STATE_RUNNING; };
     // A stopped animation leaves nothing on the screen; the list stays for a restart.
-    const auto end = [&platform] {
-        std::lock_guard lock(g_engineLock);
-        HideSparks(platform);
+    const auto end = [&screen] {
+        {
+            std::lock_guard lock(g_engineLock);
+            HideSparks(screen);
+        }
+        screen.Release();
     };
 
     start();
@@ -198,7 +203,7 @@ void RenderWorker()
         int sleepMs = 0;
         {
             std::lock_guard lock(g_engineLock);
-            RenderTick(platform);
+            RenderTick(screen);
             sleepMs = TickSleepMs();
         }
         platform.Sleep(sleepMs);
@@ -208,6 +213,7 @@ void RenderWorker()
 void InputWorker()
 {
     Platform& platform = CurrentPlatform();
+    WorkerScreen screen(platform);
     bool buttonHeld = false;
     const auto start = [&platform, &buttonHeld] {
         buttonHeld = false;
@@ -219,11 +225,11 @@ void InputWorker()
     const auto mayRun = [] { return g_inputState == STATE_RUNNING && g_renderState == STATE_RUNNING; };
 
     start();
-    while (KeepRunning(InputSlot(), mayRun, start, [] {})) {
+    while (KeepRunning(InputSlot(), mayRun, start, [&screen] { screen.Release(); })) {
         int sleepMs = 0;
         {
             std::lock_guard lock(g_engineLock);
-            InputTick(platform, buttonHeld);
+            InputTick(screen, buttonHeld);
             sleepMs = TickSleepMs();
         }
         platform.Sleep(sleepMs);

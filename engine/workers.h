@@ -1,7 +1,10 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <string_view>
+
+#include "platform.h"
 
 // The thread procedures; CSparkEngine starts them. At most one worker of each kind is alive: a
 // start while one lives makes that one start over in place (reseed, or reset its button state and
@@ -9,8 +12,31 @@
 void RenderWorker();
 void InputWorker();
 
-class Platform;
-class PixelSurface;
+// A worker's way to the screen. It is taken at the first tick that touches the screen and kept,
+// with everything the platform builds behind it, until the worker ends, so that a steady tick
+// makes nothing anew.
+class WorkerScreen {
+public:
+    explicit WorkerScreen(Platform& platform) : platform_(platform) {}
+    WorkerScreen(const WorkerScreen&) = delete;
+    WorkerScreen& operator=(const WorkerScreen&) = delete;
+
+    Platform& OfPlatform() { return platform_; }
+    PixelSurface& Get()
+    {
+        if (!screen_) {
+            screen_ = platform_.TakeScreen();
+        }
+        return *screen_;
+    }
+    bool Taken() const { return screen_ != nullptr; }
+    // Gives the screen back; the next Get takes it anew.
+    void Release() { screen_.reset(); }
+
+private:
+    Platform& platform_;
+    std::unique_ptr<PixelSurface> screen_;
+};
 
 // One frame on the given screen: move every spark, draw, drop the expired. The caller holds
 // g_engineLock.
@@ -19,11 +45,11 @@ void RenderFrame(PixelSurface& screen);
 // One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. `buttonHeld`
 // belongs to one input worker: set when its click burst is thrown, cleared once the button reads
 // fully released.
-void RenderTick(Platform& platform);
+void RenderTick(WorkerScreen& screen);
 // Takes the painted sparks off the screen, taking the screen only if one is painted; the caller
 // holds g_engineLock.
-void HideSparks(Platform& platform);
-void InputTick(Platform& platform, bool& buttonHeld);
+void HideSparks(WorkerScreen& screen);
+void InputTick(WorkerScreen& screen, bool& buttonHeld);
 
 bool IsRenderWorkerAlive();
 bool IsInputWorkerAlive();

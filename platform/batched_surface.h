@@ -12,50 +12,57 @@
 class AreaScreen {
 public:
     virtual ~AreaScreen() = default;
+    // The screen's rectangle now; copies and writes are made inside it.
+    virtual PixelRect Bounds() = 0;
     // Copies the area, which lies inside the screen, into `pixels` row by row, top row first.
     // False when the screen cannot be read.
     virtual bool ReadArea(const PixelRect& area, ColorRef* pixels) = 0;
-    // Puts on the screen, in one call, the pixels of `area` that lie in the rectangles `written`;
-    // every other point of the screen keeps what it shows, even if it changed since the copy.
+    // Puts on the screen, in one call, the pixels of `area` that lie in the rectangles `written`
+    // (disjoint, inside the area); every other point of the screen keeps what it shows, even if it
+    // changed since the copy.
     virtual void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) = 0;
-    // Asks every window under the area to paint it afresh.
-    virtual void Repaint(const PixelRect& area) = 0;
 };
 
-// A copy of an area costs one call, whatever its size, plus a little for each pixel. This is the
-// number of pixels that one call is worth: two areas are copied as one when the points between
-// them cost less than a second call would. Where the compositor runs, a call costs about as much
-// as a whole frame's pixels; under Wine a 256 x 256 copy costs about twenty small ones. This keeps
-// a default click burst to one area a frame and a drag across the screen from copying all of it.
-inline constexpr std::int64_t kCopyCallInPixels = 256 * 256;
+// What a copy costs, as the number of pixels whose copying costs as much as one more call: two
+// areas are copied as one when the points between them cost less than a second call would.
+// Measured with `emberwisp_screen_bench costs` (a straight line through the times of square copies
+// from 1 to 512 pixels wide, read and write-back together):
+// - under Wine on Xvfb, a call costs about 40 us and a pixel about 9 ns: some 4,000 pixels;
+// - on Windows with the desktop composited, each read is a read-back of the composed desktop,
+//   published at 1 to 20 ms a call and 60 to 100 ms for a full-HD screen (about 40 ns a pixel):
+//   at least 25,000 pixels, and more the slower the read-back.
+inline constexpr std::int64_t kCopyCallInPixels = 4096;
+inline constexpr std::int64_t kCompositedCopyCallInPixels = 32768;
 
 // Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
 // point of them the bounds hold, trading copied pixels against calls.
 std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds,
                                  std::int64_t copyCallInPixels = kCopyCallInPixels);
 
-// A frame's view of the screen through copies: Prepare copies the planned areas in, every read is
-// served from the copies and every write goes into them, and Flush puts back the pixels the frame
-// wrote, with their last values. A pixel the frame did not write is never put back, so a window
-// that repaints under the sparks during the frame keeps its new pixels; nor is a written pixel
-// that another window changed since the copy was made, since the frame decided on what it showed
-// before. A window that paints in the moment between that last look and the write may still lose
-// pixels to the write; the screen is looked at once more after it, and where anything changed
-// meanwhile the windows under the area are asked to paint it afresh. Reads and writes give the
-// same results, in the same order, as pixel-by-pixel calls on a
-// screen that nobody else paints. Points outside `bounds` read kInvalidColor and ignore writes; a
-// point outside every prepared area is copied in on its own when first touched.
+// The screen seen through copies, one look and one write a frame. Prepare copies in the planned
+// areas; every read of the frame is served from the copies and every write goes into them; Flush
+// puts back, with one call for each area, exactly the pixels the frame wrote, with their last
+// values. A pixel the frame did not write is never put back, so a window that repaints under the
+// sparks keeps its pixels; one that paints a pixel which the frame also writes, in the moment
+// between the copy and the write-back, loses that pixel: that moment is the frame's work in
+// memory only. Reads and writes give the same results, in the same order, as pixel-by-pixel calls
+// on a screen that nobody else paints.
+//
+// Points outside the screen read kInvalidColor and ignore writes. Within a frame, a point outside
+// every prepared area is copied in on its own when first touched; between frames, a read goes to
+// the screen at once, and a write copies its point in and puts it back.
+//
+// The surface is meant to live as long as the worker that draws through it: its buffers are kept
+// and only grow, so that a steady frame allocates nothing.
 class BatchedSurface final : public PixelSurface {
 public:
-    BatchedSurface(std::unique_ptr<AreaScreen> screen, const PixelRect& bounds,
-                   std::int64_t copyCallInPixels = kCopyCallInPixels);
+    explicit BatchedSurface(std::unique_ptr<AreaScreen> screen, std::int64_t copyCallInPixels = kCopyCallInPixels);
     ~BatchedSurface() override;
     BatchedSurface(const BatchedSurface&) = delete;
     BatchedSurface& operator=(const BatchedSurface&) = delete;
 
     ColorRef GetPixel(int x, int y) override;
     void SetPixel(int x, int y, ColorRef color) override;
-    bool Batches() const override { return true; }
     void Prepare(std::span<const PixelRect> areas) override;
     void Flush() override;
 
@@ -64,28 +71,28 @@ private:
         PixelRect rect;
         bool readable = false;
         std::vector<ColorRef> pixels;
-        std::vector<ColorRef> copied; // the pixels as the copy found them
         std::vector<std::uint8_t> written;
         PixelRect dirty; // bounds of the written pixels; empty while none is
     };
 
-    void CopyIn(const PixelRect& rect);
+    Area& CopyIn(const PixelRect& rect);
     // The area holding the point, copying the point in on its own if no area does; null outside
-    // the bounds.
+    // the screen.
     Area* AreaAt(int x, int y);
     static std::size_t IndexIn(const Area& area, int x, int y);
-    // Puts back the written runs of the area that lie in the group (groupRuns_), where the screen
-    // still shows what was copied.
-    void PutBack(const Area& area, const PixelRect& group);
+    // The written pixels of the area as rectangles: runs along each row, a run with the same ends
+    // as one in the row above growing that one downwards.
+    void CollectWritten(const Area& area);
 
     std::unique_ptr<AreaScreen> screen_;
-    PixelRect bounds_;
     std::int64_t copyCallInPixels_;
+    PixelRect bounds_;
+    bool inFrame_ = false;
+    // The areas of this frame are the first `used_`; the others keep their buffers for later frames.
     std::vector<Area> areas_;
+    std::size_t used_ = 0;
     std::size_t lastHit_ = 0;
     std::vector<PixelRect> written_;
-    std::vector<PixelRect> groupRuns_;
-    std::vector<PixelRect> runs_;
-    std::vector<ColorRef> recheck_;
-    std::vector<ColorRef> after_;
+    std::vector<std::size_t> above_;
+    std::vector<std::size_t> current_;
 };

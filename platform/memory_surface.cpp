@@ -37,12 +37,10 @@ bool MemoryAreaScreen::ReadArea(const PixelRect& area, ColorRef* pixels)
     return true;
 }
 
-void MemoryAreaScreen::Repaint(const PixelRect& area) { repainted.push_back(area); }
-
 void MemoryAreaScreen::WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
 {
     if (beforeWrite) {
-        beforeWrite();
+        beforeWrite(area, written);
     }
     ++copiesOut;
     const auto width = static_cast<std::size_t>(area.Width());

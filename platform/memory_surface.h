@@ -34,16 +34,15 @@ class MemoryAreaScreen final : public AreaScreen {
 public:
     explicit MemoryAreaScreen(MemorySurface& picture) : picture_(picture) {}
 
+    PixelRect Bounds() override { return {0, 0, picture_.Width(), picture_.Height()}; }
     bool ReadArea(const PixelRect& area, ColorRef* pixels) override;
     void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override;
-    void Repaint(const PixelRect& area) override;
 
     // While set, every copy in fails, as a screen that cannot be read.
     bool failReads = false;
-    // Runs just before each write-back: another window painting at that moment.
-    std::function<void()> beforeWrite;
-    // The areas the windows were asked to paint afresh.
-    std::vector<PixelRect> repainted;
+    // Runs just before each write-back, with its area and its rectangles: another window
+    // painting in the moment between the copy and the write.
+    std::function<void(const PixelRect& area, std::span<const PixelRect> written)> beforeWrite;
     int copiesIn = 0;
     int copiesOut = 0;
     std::int64_t pixelsIn = 0;

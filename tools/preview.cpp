@@ -144,6 +144,8 @@ int main(int argc, char** argv)
 
     std::vector<SheetTile> tiles;
     std::size_t peakSparks = 0;
+    WorkerScreen inputScreen(platform);
+    WorkerScreen renderScreen(platform);
     bool buttonHeld = false;
     std::int32_t tick = 0;
     {
@@ -162,9 +164,9 @@ int main(int argc, char** argv)
             ScriptButton(platform, input.buttonDown, wasDown);
             wasDown = input.buttonDown;
             std::lock_guard lock(g_engineLock);
-            InputTick(platform, buttonHeld);
+            InputTick(inputScreen, buttonHeld);
             peakSparks = std::max(peakSparks, g_sparks.size());
-            RenderTick(platform);
+            RenderTick(renderScreen);
             done = tick >= kPathTicks && g_sparks.empty();
         }
 

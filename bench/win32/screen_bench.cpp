@@ -1,13 +1,19 @@
 // The program's frames on the real screen, for each way of reaching it, one after the other in
 // one run (tools/screen_bench.py runs this over a patterned screen and adds the idle figures).
 //
-//   emberwisp_screen_bench.exe [burst] [sustained]     (both when none is named)
+//   emberwisp_screen_bench.exe [costs] [burst] [sustained]     (all when none is named)
 //
+// costs: what one copy call and one pixel cost on this screen, from square copies in and out of
+// sizes 1 to 512, and the number of pixels one call is worth.
 // burst: a default click burst at the centre of the screen over its whole life, frame by frame
 // with the program's own RenderTick, several lives per surface; beside them the floor, one copy
 // in and one copy out of the same areas, timed in the same run.
 // sustained: the real workers for ten seconds while the cursor sweeps the screen and the button
 // clicks every half second; frame times and the input worker's waits for the engine lock.
+//
+// For each batched frame: the calls, the pixels copied against the pixels the frame may touch,
+// where its time goes, the time from each area's copy to its write-back, and a model of the same
+// frame on Windows, where each read of the composed desktop is a read-back.
 
 #include <algorithm>
 #include <atomic>
@@ -16,7 +22,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -24,6 +29,7 @@
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "batched_surface.h"
@@ -62,34 +68,124 @@ double Worst(const std::vector<double>& values)
 
 const char* Mark(bool met) { return met ? "met" : "missed"; }
 
-// One way of reaching the screen, as the program can be built with it.
-struct Surface {
-    const char* name;
-    std::function<std::unique_ptr<Platform>()> make;
+constexpr double kTickMs = 16;
+// Published costs of one read of the composed desktop on Windows (see batched_surface.h).
+constexpr double kReadBackMs[] = {1, 20};
+
+// ---- What one frame does with the screen ----
+
+struct FrameRecord {
+    double frameMs = 0; // from the frame's Prepare to the end of its Flush
+    double readMs = 0;
+    double writeMs = 0;
+    double readToWriteMs = 0; // the longest time from an area's copy to its write-back
+    int reads = 0;
+    int writes = 0;
+    int clipRects = 0;
+    std::int64_t copied = 0;
+    std::vector<PixelRect> boxes; // what the frame named
+    std::vector<PixelRect> areas; // the areas copied in
 };
 
-std::vector<Surface> Surfaces()
-{
-    return {{"per-pixel", [] { return std::make_unique<Win32Platform>(ScreenAccess::PerPixel); }},
-            {"batched", [] { return std::make_unique<Win32Platform>(ScreenAccess::Batched); }}};
-}
-
-// Passes every call on to the surface it wraps.
-class ForwardingSurface : public PixelSurface {
+// Passes every call on to the screen it wraps and times it into the frame being recorded.
+class MeteredAreas final : public AreaScreen {
 public:
-    explicit ForwardingSurface(std::unique_ptr<PixelSurface> inner) : inner_(std::move(inner)) {}
-    ColorRef GetPixel(int x, int y) override { return inner_->GetPixel(x, y); }
-    void SetPixel(int x, int y, ColorRef color) override { inner_->SetPixel(x, y, color); }
-    bool Batches() const override { return inner_->Batches(); }
-    void Prepare(std::span<const PixelRect> areas) override { inner_->Prepare(areas); }
-    void Flush() override { inner_->Flush(); }
+    MeteredAreas(std::unique_ptr<AreaScreen> inner, FrameRecord& frame) : inner_(std::move(inner)), frame_(frame) {}
 
-protected:
-    // Gives the wrapped surface back now, for a wrapper that must see its end; no call may follow.
-    void DropInner() { inner_.reset(); }
+    PixelRect Bounds() override { return inner_->Bounds(); }
+    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
+    {
+        const auto start = Clock::now();
+        const bool read = inner_->ReadArea(area, pixels);
+        const auto end = Clock::now();
+        frame_.readMs += Ms(end - start);
+        ++frame_.reads;
+        frame_.copied += area.Size();
+        frame_.areas.push_back(area);
+        copiedAt_.push_back(end);
+        return read;
+    }
+    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    {
+        const auto start = Clock::now();
+        for (std::size_t i = 0; i < frame_.areas.size(); ++i) {
+            if (frame_.areas[i] == area) {
+                frame_.readToWriteMs = std::max(frame_.readToWriteMs, Ms(start - copiedAt_[i]));
+            }
+        }
+        inner_->WriteArea(area, pixels, written);
+        frame_.writeMs += Ms(Clock::now() - start);
+        ++frame_.writes;
+        frame_.clipRects += static_cast<int>(written.size());
+    }
+    void NewFrame() { copiedAt_.clear(); }
 
 private:
+    std::unique_ptr<AreaScreen> inner_;
+    FrameRecord& frame_;
+    std::vector<Clock::time_point> copiedAt_;
+};
+
+// The points of the screen inside any of the boxes.
+std::int64_t TouchedPoints(std::span<const PixelRect> boxes, std::int32_t width, std::int32_t height)
+{
+    static std::vector<std::uint8_t> marks;
+    marks.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    std::int64_t touched = 0;
+    for (const PixelRect& box : boxes) {
+        for (std::int32_t y = std::max(box.top, 0); y < std::min(box.bottom, height); ++y) {
+            for (std::int32_t x = std::max(box.left, 0); x < std::min(box.right, width); ++x) {
+                std::uint8_t& mark = marks[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                           static_cast<std::size_t>(x)];
+                touched += mark == 0 ? 1 : 0;
+                mark = 1;
+            }
+        }
+    }
+    return touched;
+}
+
+// A render worker's screen that records every frame drawn through it.
+class MeteredSurface final : public PixelSurface {
+public:
+    // `batched`: the surface is a BatchedSurface over areas whose calls are recorded.
+    MeteredSurface(bool batched, std::function<void(FrameRecord&&)> record) : record_(std::move(record))
+    {
+        if (batched) {
+            auto areas = std::make_unique<MeteredAreas>(TakeScreenAreas(), frame_);
+            areas_ = areas.get();
+            inner_ = std::make_unique<BatchedSurface>(std::move(areas), CopyCallInPixels());
+        } else {
+            inner_ = Win32Platform(ScreenAccess::PerPixel).TakeScreen();
+        }
+    }
+
+    ColorRef GetPixel(int x, int y) override { return inner_->GetPixel(x, y); }
+    void SetPixel(int x, int y, ColorRef color) override { inner_->SetPixel(x, y, color); }
+    void Prepare(std::span<const PixelRect> areas) override
+    {
+        frame_ = {};
+        if (areas_ != nullptr) {
+            areas_->NewFrame();
+        }
+        frame_.boxes.assign(areas.begin(), areas.end());
+        start_ = Clock::now();
+        inner_->Prepare(areas);
+    }
+    void Flush() override
+    {
+        inner_->Flush();
+        frame_.frameMs = Ms(Clock::now() - start_);
+        record_(std::move(frame_));
+        frame_ = {};
+    }
+
+private:
+    std::function<void(FrameRecord&&)> record_;
+    FrameRecord frame_;
+    MeteredAreas* areas_ = nullptr;
     std::unique_ptr<PixelSurface> inner_;
+    Clock::time_point start_;
 };
 
 // Passes every call on to the platform it wraps.
@@ -113,105 +209,181 @@ protected:
     Platform& inner_;
 };
 
+// One way of reaching the screen, as the program can be built with it.
+struct Surface {
+    const char* name;
+    bool batched;
+};
+constexpr Surface kSurfaces[] = {{"per-pixel", false}, {"batched", true}};
+
+// The real platform whose render worker draws through a metered surface.
+class MeteredPlatform : public ForwardingPlatform {
+public:
+    MeteredPlatform(Platform& inner, bool batched) : ForwardingPlatform(inner), batched_(batched) {}
+
+    std::unique_ptr<PixelSurface> TakeScreen() override
+    {
+        if (IsInputThread()) {
+            return inner_.TakeScreen();
+        }
+        return std::make_unique<MeteredSurface>(batched_, [this](FrameRecord&& frame) {
+            if (recording_) {
+                std::lock_guard lock(mutex_);
+                frames_.push_back(std::move(frame));
+            }
+        });
+    }
+
+    void SetRecording(bool recording) { recording_ = recording; }
+    std::vector<FrameRecord> TakeFrames()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(frames_, {});
+    }
+
+protected:
+    virtual bool IsInputThread() const { return false; }
+
+private:
+    const bool batched_;
+    std::atomic<bool> recording_ = true;
+    std::mutex mutex_;
+    std::vector<FrameRecord> frames_;
+};
+
+template <typename Field>
+std::vector<double> Column(const std::vector<FrameRecord>& frames, Field field)
+{
+    std::vector<double> values;
+    for (const FrameRecord& frame : frames) {
+        values.push_back(static_cast<double>(field(frame)));
+    }
+    return values;
+}
+
+// What batched frames did with the screen, and how the same frames would fare on Windows.
+void PrintFrameDetails(const std::vector<FrameRecord>& frames)
+{
+    const auto reads = Column(frames, [](const FrameRecord& f) { return f.reads; });
+    const auto writes = Column(frames, [](const FrameRecord& f) { return f.writes; });
+    std::printf("    calls a frame: reads p50 %.0f, most %.0f; writes p50 %.0f, most %.0f\n", Median(reads),
+                Worst(reads), Median(writes), Worst(writes));
+    const auto copied = Column(frames, [](const FrameRecord& f) { return f.copied; });
+    std::vector<double> touched;
+    std::vector<double> ratio;
+    for (const FrameRecord& frame : frames) {
+        const std::int64_t points = TouchedPoints(frame.boxes, g_screenWidth, g_screenHeight);
+        touched.push_back(static_cast<double>(points));
+        ratio.push_back(points > 0 ? static_cast<double>(frame.copied) / static_cast<double>(points) : 0.0);
+    }
+    std::printf("    pixels copied a frame: p50 %.0f, p99 %.0f; touched (spark and glow boxes): p50 %.0f, p99 %.0f; "
+                "copied / touched p50 %.2f, p99 %.2f (target p99 at most 3: %s)\n",
+                Median(copied), Percentile(copied, 99), Median(touched), Percentile(touched, 99), Median(ratio),
+                Percentile(ratio, 99), Mark(Percentile(ratio, 99) <= 3));
+    const auto read = Column(frames, [](const FrameRecord& f) { return f.readMs; });
+    const auto write = Column(frames, [](const FrameRecord& f) { return f.writeMs; });
+    const auto memory = Column(frames, [](const FrameRecord& f) { return f.frameMs - f.readMs - f.writeMs; });
+    const auto rects = Column(frames, [](const FrameRecord& f) { return f.clipRects; });
+    std::printf("    where the time goes (p50 / p99 ms): copy in %.3f / %.3f, work in memory %.3f / %.3f, write-back "
+                "%.3f / %.3f; rectangles in the write-back's clip p50 %.0f, p99 %.0f\n",
+                Median(read), Percentile(read, 99), Median(memory), Percentile(memory, 99), Median(write),
+                Percentile(write, 99), Median(rects), Percentile(rects, 99));
+    const auto readToWrite = Column(frames, [](const FrameRecord& f) { return f.readToWriteMs; });
+    std::printf("    read-to-write time (the longest from an area's copy to its write-back): p50 %.3f ms, p99 %.3f ms\n",
+                Median(readToWrite), Percentile(readToWrite, 99));
+    // On Windows the reads would cost a read-back each; the rest is taken as measured here.
+    for (const double readBack : kReadBackMs) {
+        const auto modelled = Column(frames, [readBack](const FrameRecord& f) {
+            return f.frameMs - f.readMs + f.reads * readBack;
+        });
+        const auto fit = std::count_if(modelled.begin(), modelled.end(), [](double ms) { return ms <= kTickMs; });
+        std::printf("    Windows model, %2.0f ms a read-back: p50 %.1f ms, worst %.1f ms; %lld of %zu frames fit the "
+                    "16 ms tick\n",
+                    readBack, Median(modelled), Worst(modelled), static_cast<long long>(fit), modelled.size());
+    }
+}
+
+// ---- What a copy costs ----
+
+// A straight line through the times of square copies in and out: the intercept is one call, the
+// slope one pixel.
+void RunCosts()
+{
+    const std::unique_ptr<AreaScreen> screen = TakeScreenAreas();
+    constexpr int kSides[] = {1, 4, 16, 32, 64, 128, 256, 512};
+    std::vector<ColorRef> pixels(512 * 512);
+    std::vector<double> sizes;
+    std::vector<double> times;
+    std::printf("What a copy costs: a square read in and written back, median of 41 at each size\n");
+    for (const int side : kSides) {
+        const PixelRect area{100, 100, 100 + side, 100 + side};
+        std::vector<double> runs;
+        for (int run = 0; run < 41; ++run) {
+            const auto start = Clock::now();
+            screen->ReadArea(area, pixels.data());
+            screen->WriteArea(area, pixels.data(), {&area, 1});
+            runs.push_back(Ms(Clock::now() - start));
+        }
+        const double ms = Median(runs);
+        std::printf("  %3d x %-3d  %8.3f ms\n", side, side, ms);
+        sizes.push_back(static_cast<double>(area.Size()));
+        times.push_back(ms);
+    }
+    const double n = static_cast<double>(sizes.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        sx += sizes[i];
+        sy += times[i];
+        sxx += sizes[i] * sizes[i];
+        sxy += sizes[i] * times[i];
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double call = (sy - slope * sx) / n;
+    std::printf("  one call %.1f us, one pixel %.2f ns: a call is worth %.0f pixels (the program uses %lld here)\n",
+                call * 1000, slope * 1e6, call / slope, static_cast<long long>(CopyCallInPixels()));
+    std::fflush(stdout);
+}
+
 // ---- The click burst ----
 
 constexpr std::uint32_t kSeed = 12345;
 constexpr int kLives = 7;
 
-// Passes every call on to the screen it wraps and keeps the areas copied in, one list per
-// screen: the copies a batched frame makes.
-class RecordingAreaScreen final : public AreaScreen {
-public:
-    RecordingAreaScreen(std::unique_ptr<AreaScreen> inner, std::vector<PixelRect>& reads, int& writes)
-        : inner_(std::move(inner)), reads_(reads), writes_(writes)
-    {
-    }
-    // The looks at the written part of an area before and after its write-back lie inside the
-    // area's own copy; only the copies themselves are what the floor copies.
-    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
-    {
-        const auto inside = [&area](const PixelRect& copy) {
-            return area.left >= copy.left && area.top >= copy.top && area.right <= copy.right &&
-                   area.bottom <= copy.bottom;
-        };
-        if (std::none_of(reads_.begin(), reads_.end(), inside)) {
-            reads_.push_back(area);
-        }
-        return inner_->ReadArea(area, pixels);
-    }
-    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
-    {
-        ++writes_;
-        inner_->WriteArea(area, pixels, written);
-    }
-    void Repaint(const PixelRect& area) override { inner_->Repaint(area); }
-
-private:
-    std::unique_ptr<AreaScreen> inner_;
-    std::vector<PixelRect>& reads_;
-    int& writes_;
-};
-
-// The batched surface over a recording screen: what each frame copies in and writes back.
-class RecordingPlatform final : public ForwardingPlatform {
-public:
-    struct Frame {
-        std::vector<PixelRect> reads;
-        int writes = 0;
-    };
-
-    using ForwardingPlatform::ForwardingPlatform;
-    std::unique_ptr<PixelSurface> TakeScreen() override
-    {
-        Frame& frame = frames.emplace_back();
-        return std::make_unique<BatchedSurface>(
-            std::make_unique<RecordingAreaScreen>(TakeScreenAreas(), frame.reads, frame.writes),
-            PixelRect{0, 0, inner_.ScreenWidth(), inner_.ScreenHeight()});
-    }
-    std::deque<Frame> frames; // a deque keeps each frame where its screen points
-};
-
 // Replaces the spark list with the default click burst at the centre of the screen, with the
 // colour under it read as the input worker reads it. The caller holds g_engineLock.
-void StartBurst(Platform& platform)
+void StartBurst(WorkerScreen& screen)
 {
     g_sparks.clear();
     SeedRandom(kSeed);
     const std::int32_t x = g_screenWidth / 2;
     const std::int32_t y = g_screenHeight / 2;
-    g_cursor = {x, y, platform.TakeScreen()->GetPixel(x, y)};
+    g_cursor = {x, y, screen.Get().GetPixel(x, y)};
     g_prevCursor = g_cursor;
     SpawnSparks("MouseClick");
 }
 
-// The time of every frame of one burst life.
-std::vector<double> RunLife(Platform& platform)
+// The time of every frame of one burst life, each a whole render tick.
+std::vector<double> RunLife(WorkerScreen& screen)
 {
     std::lock_guard lock(g_engineLock);
-    StartBurst(platform);
+    StartBurst(screen);
     std::vector<double> frames;
     while (!g_sparks.empty()) {
         const auto start = Clock::now();
-        RenderTick(platform);
+        RenderTick(screen);
         frames.push_back(Ms(Clock::now() - start));
     }
     return frames;
 }
 
-// One copy in and one copy out of each area, through the program's own screen areas, with
+// One copy in and one copy out of each area, through a screen kept as the program keeps it, with
 // nothing computed between: what a frame that copies those areas cannot go below.
-double CopyInAndOut(const std::vector<PixelRect>& areas)
+double CopyInAndOut(AreaScreen& screen, const std::vector<PixelRect>& areas, std::vector<ColorRef>& pixels)
 {
-    std::int64_t largest = 0;
-    for (const PixelRect& area : areas) {
-        largest = std::max(largest, area.Size());
-    }
-    std::vector<ColorRef> pixels(static_cast<std::size_t>(largest));
     const auto start = Clock::now();
-    const std::unique_ptr<AreaScreen> screen = TakeScreenAreas();
     for (const PixelRect& area : areas) {
-        if (screen->ReadArea(area, pixels.data())) {
-            screen->WriteArea(area, pixels.data(), std::span(&area, 1));
+        if (screen.ReadArea(area, pixels.data())) {
+            screen.WriteArea(area, pixels.data(), std::span(&area, 1));
         }
     }
     return Ms(Clock::now() - start);
@@ -242,44 +414,52 @@ void PrintLife(const char* name, const LifeFigures& life)
 
 void RunBurst()
 {
-    const std::vector<Surface> surfaces = Surfaces();
-    std::vector<std::unique_ptr<Platform>> platforms;
-    for (const Surface& surface : surfaces) {
-        platforms.push_back(surface.make());
-    }
-    Platform& first = *platforms.front();
-    g_screenWidth = first.ScreenWidth();
-    g_screenHeight = first.ScreenHeight();
+    Win32Platform real;
+    g_screenWidth = real.ScreenWidth();
+    g_screenHeight = real.ScreenHeight();
 
+    std::vector<std::unique_ptr<MeteredPlatform>> platforms;
+    std::vector<std::unique_ptr<WorkerScreen>> screens;
+    for (const Surface& surface : kSurfaces) {
+        platforms.push_back(std::make_unique<MeteredPlatform>(real, surface.batched));
+        screens.push_back(std::make_unique<WorkerScreen>(*platforms.back()));
+    }
     // The areas each batched frame copies, from one life that is not timed: every life of the
     // same seed on the same screen makes the same frames.
-    RecordingPlatform recorder(first);
+    MeteredPlatform& batched = *platforms.back();
     std::size_t sparks = 0;
     {
+        WorkerScreen recorder(batched);
         std::lock_guard lock(g_engineLock);
         StartBurst(recorder);
         sparks = g_sparks.size();
-        recorder.frames.clear();
+        batched.TakeFrames();
         while (!g_sparks.empty()) {
             RenderTick(recorder);
         }
     }
-    std::size_t mostReads = 0;
-    int mostWrites = 0;
-    for (const RecordingPlatform::Frame& frame : recorder.frames) {
-        mostReads = std::max(mostReads, frame.reads.size());
-        mostWrites = std::max(mostWrites, frame.writes);
-    }
-
-    std::vector<LifeFigures> figures(surfaces.size());
-    LifeFigures floor;
-    for (int life = 0; life < kLives; ++life) {
-        for (std::size_t i = 0; i < surfaces.size(); ++i) {
-            figures[i].Add(RunLife(*platforms[i]));
+    const std::vector<FrameRecord> recorded = batched.TakeFrames();
+    std::int64_t largest = 0;
+    for (const FrameRecord& frame : recorded) {
+        for (const PixelRect& area : frame.areas) {
+            largest = std::max(largest, area.Size());
         }
+    }
+    std::vector<ColorRef> pixels(static_cast<std::size_t>(largest));
+    const std::unique_ptr<AreaScreen> floorScreen = TakeScreenAreas();
+
+    std::vector<LifeFigures> figures(std::size(kSurfaces));
+    LifeFigures floor;
+    std::vector<FrameRecord> batchedFrames;
+    for (int life = 0; life < kLives; ++life) {
+        for (std::size_t i = 0; i < std::size(kSurfaces); ++i) {
+            figures[i].Add(RunLife(*screens[i]));
+        }
+        std::vector<FrameRecord> frames = batched.TakeFrames();
+        batchedFrames.insert(batchedFrames.end(), frames.begin(), frames.end());
         std::vector<double> copies;
-        for (const RecordingPlatform::Frame& frame : recorder.frames) {
-            copies.push_back(CopyInAndOut(frame.reads));
+        for (const FrameRecord& frame : recorded) {
+            copies.push_back(CopyInAndOut(*floorScreen, frame.areas, pixels));
         }
         floor.Add(copies);
     }
@@ -288,35 +468,20 @@ void RunBurst()
                 "are the median over the lives\n",
                 g_screenWidth / 2, g_screenHeight / 2, g_screenWidth.load(), g_screenHeight.load(), sparks,
                 figures.front().frames, kLives);
-    for (std::size_t i = 0; i < surfaces.size(); ++i) {
-        PrintLife(surfaces[i].name, figures[i]);
+    for (std::size_t i = 0; i < std::size(kSurfaces); ++i) {
+        PrintLife(kSurfaces[i].name, figures[i]);
     }
     PrintLife("floor", floor);
-    std::printf("  (floor: one copy in and one copy out of each area a batched frame copies, at most %zu copies in "
-                "and %d write-backs a frame)\n",
-                mostReads, mostWrites);
-
-    const auto find = [&surfaces, &figures](const char* name) -> const LifeFigures* {
-        for (std::size_t i = 0; i < surfaces.size(); ++i) {
-            if (std::strcmp(surfaces[i].name, name) == 0) {
-                return &figures[i];
-            }
-        }
-        return nullptr;
-    };
-    const LifeFigures* perPixel = find("per-pixel");
-    const LifeFigures* batched = find("batched");
-    if (perPixel != nullptr && batched != nullptr) {
-        const double speedUp = perPixel->WorstFrame() / batched->WorstFrame();
-        const double overFloor = batched->WorstFrame() / floor.WorstFrame();
-        std::printf("  worst frame, per-pixel / batched: %.1fx   (target at least 15x: %s)\n", speedUp,
-                    Mark(speedUp >= 15));
-        std::printf("  worst frame, batched / floor:     %.2fx   (target at most 2x: %s)\n", overFloor,
-                    Mark(overFloor <= 2));
-    }
-    if (perPixel != nullptr) {
-        std::printf("  worst frame, per-pixel / floor:   %.1fx\n", perPixel->WorstFrame() / floor.WorstFrame());
-    }
+    std::printf("  (floor: one copy in and one write-back of each area a batched frame copies)\n");
+    const LifeFigures& perPixel = figures.front();
+    const LifeFigures& batchedLife = figures.back();
+    const double speedUp = perPixel.WorstFrame() / batchedLife.WorstFrame();
+    const double overFloor = batchedLife.WorstFrame() / floor.WorstFrame();
+    std::printf("  worst frame, per-pixel / batched: %.1fx   (target at least 20x: %s)\n", speedUp, Mark(speedUp >= 20));
+    std::printf("  worst frame, batched / floor:     %.2fx   (target at most 1.5x: %s)\n", overFloor,
+                Mark(overFloor <= 1.5));
+    std::printf("  batched frames, %zu over all lives:\n", batchedFrames.size());
+    PrintFrameDetails(batchedFrames);
     std::fflush(stdout);
 }
 
@@ -325,7 +490,6 @@ void RunBurst()
 constexpr auto kSustained = 10s;
 constexpr auto kClickPeriod = 500ms;
 constexpr auto kPressLength = 100ms;
-constexpr double kTickMs = 16;
 
 // Whether the calling thread is the input worker's: only it asks for the cursor.
 thread_local bool t_inputThread = false;
@@ -338,53 +502,14 @@ double TriangleWave(double seconds, double period)
     return phase < 0.5 ? phase * 2 : 2 - phase * 2;
 }
 
-class ScriptedPlatform;
-
-// Times one render frame: from the screen taken to the surface given back. Keeps the areas the
-// frame names, so that the copies a batched surface plans for them can be counted after the time
-// is taken.
-class TimedSurface final : public ForwardingSurface {
-public:
-    TimedSurface(std::unique_ptr<PixelSurface> inner, ScriptedPlatform& owner, Clock::time_point taken)
-        : ForwardingSurface(std::move(inner)), owner_(owner), taken_(taken)
-    {
-    }
-    ~TimedSurface() override;
-    TimedSurface(const TimedSurface&) = delete;
-    TimedSurface& operator=(const TimedSurface&) = delete;
-
-    void Prepare(std::span<const PixelRect> areas) override
-    {
-        areas_.assign(areas.begin(), areas.end());
-        ForwardingSurface::Prepare(areas);
-    }
-
-private:
-    ScriptedPlatform& owner_;
-    Clock::time_point taken_;
-    std::vector<PixelRect> areas_;
-};
-
 // The real platform, with the cursor and the button played from a clock: the cursor sweeps the
 // screen back and forth and the button clicks every half second. The real queries are still
 // made, for their cost; only their answers are replaced. The screen is the real one.
-class ScriptedPlatform final : public ForwardingPlatform {
+class ScriptedPlatform final : public MeteredPlatform {
 public:
-    ScriptedPlatform(Platform& inner, std::int32_t width, std::int32_t height)
-        : ForwardingPlatform(inner), width_(width), height_(height), start_(Clock::now())
+    ScriptedPlatform(Platform& inner, bool batched, std::int32_t width, std::int32_t height)
+        : MeteredPlatform(inner, batched), width_(width), height_(height), start_(Clock::now())
     {
-    }
-
-    std::unique_ptr<PixelSurface> TakeScreen() override
-    {
-        const auto taken = Clock::now();
-        std::unique_ptr<PixelSurface> screen = inner_.TakeScreen();
-        if (t_inputThread || !recording_) {
-            return screen;
-        }
-        // The render worker holds the engine lock here.
-        maxSparks_ = std::max(maxSparks_, g_sparks.size());
-        return std::make_unique<TimedSurface>(std::move(screen), *this, taken);
     }
 
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override
@@ -431,46 +556,20 @@ public:
         t_sleepEnded = Clock::now();
     }
 
-    void StopRecording() { recording_ = false; }
-
-    void RecordFrame(double ms, std::span<const PixelRect> areas)
+    void StopRecording()
     {
-        std::vector<PixelRect> plan;
-        if (!areas.empty()) {
-            plan = PlanAreas(areas, {0, 0, width_, height_});
-        }
-        std::int64_t pixels = 0;
-        for (const PixelRect& area : plan) {
-            pixels += area.Size();
-        }
-        std::lock_guard lock(mutex_);
-        frames_.push_back(ms);
-        copies_.push_back(static_cast<double>(plan.size()));
-        copiedPixels_.push_back(static_cast<double>(pixels));
+        recording_ = false;
+        SetRecording(false);
     }
 
-    std::vector<double> Frames()
-    {
-        std::lock_guard lock(mutex_);
-        return frames_;
-    }
-    // The copies planned for each frame, for a batched surface; 0 for one that names no areas.
-    std::vector<double> Copies()
-    {
-        std::lock_guard lock(mutex_);
-        return copies_;
-    }
-    std::vector<double> CopiedPixels()
-    {
-        std::lock_guard lock(mutex_);
-        return copiedPixels_;
-    }
     std::vector<double> LockWaits()
     {
         std::lock_guard lock(mutex_);
         return lockWaits_;
     }
-    std::size_t MaxSparks() const { return maxSparks_; }
+
+protected:
+    bool IsInputThread() const override { return t_inputThread; }
 
 private:
     const std::int32_t width_;
@@ -478,19 +577,9 @@ private:
     const Clock::time_point start_;
     std::atomic<bool> recording_ = true;
     std::int64_t lastPress_ = -1;
-    std::size_t maxSparks_ = 0;
     std::mutex mutex_;
-    std::vector<double> frames_;
-    std::vector<double> copies_;
-    std::vector<double> copiedPixels_;
     std::vector<double> lockWaits_;
 };
-
-TimedSurface::~TimedSurface()
-{
-    DropInner(); // a batched surface writes back and releases the screen as it ends
-    owner_.RecordFrame(Ms(Clock::now() - taken_), areas_);
-}
 
 // Waits for the spark list to empty, at most the given time.
 bool WaitForNoSparks(Clock::duration timeout)
@@ -510,8 +599,8 @@ bool WaitForNoSparks(Clock::duration timeout)
 
 bool RunSustainedOnce(const Surface& surface)
 {
-    const std::unique_ptr<Platform> real = surface.make();
-    ScriptedPlatform scripted(*real, real->ScreenWidth(), real->ScreenHeight());
+    Win32Platform real;
+    ScriptedPlatform scripted(real, surface.batched, real.ScreenWidth(), real.ScreenHeight());
     {
         std::lock_guard lock(g_engineLock);
         g_sparks.clear();
@@ -538,24 +627,22 @@ bool RunSustainedOnce(const Surface& surface)
         std::printf("  %-10s (sparks were still in the air when the workers were stopped)\n", surface.name);
     }
 
-    const std::vector<double> frames = scripted.Frames();
-    const double p50 = Percentile(frames, 50);
-    const double p99 = Percentile(frames, 99);
-    const double worst = Worst(frames);
-    const auto overTick = std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > kTickMs; });
+    const std::vector<FrameRecord> frames = scripted.TakeFrames();
+    const auto times = Column(frames, [](const FrameRecord& f) { return f.frameMs; });
+    const double p50 = Percentile(times, 50);
+    const double p99 = Percentile(times, 99);
+    const double worst = Worst(times);
+    const auto overTick = std::count_if(times.begin(), times.end(), [](double ms) { return ms > kTickMs; });
     const std::vector<double> waits = scripted.LockWaits();
-    std::printf("  %-10s %zu frames with sparks (up to %zu)   p50 %6.3f ms   p99 %6.3f ms (target under 4: %s)   worst "
-                "%6.3f ms, %lld over 16 ms (target none: %s)\n",
-                surface.name, frames.size(), scripted.MaxSparks(), p50, p99, Mark(p99 < 4), worst,
-                static_cast<long long>(overTick), Mark(overTick == 0));
-    std::printf("  %-10s input worker's wait for the lock: longest %6.3f ms, p99 %6.3f ms over %zu ticks\n", "",
-                Worst(waits), Percentile(waits, 99), waits.size());
-    const std::vector<double> copies = scripted.Copies();
-    if (Worst(copies) > 0) {
-        const std::vector<double> pixels = scripted.CopiedPixels();
-        std::printf("  %-10s copies in a frame as planned: median %.0f, p99 %.0f, most %.0f; pixels in them: median "
-                    "%.0f, most %.0f\n",
-                    "", Median(copies), Percentile(copies, 99), Worst(copies), Median(pixels), Worst(pixels));
+    std::printf("  %-10s %zu frames   p50 %6.3f ms   p99 %6.3f ms (target under 8: %s)   worst %6.3f ms, %lld over 16 "
+                "ms (target none: %s)\n",
+                surface.name, frames.size(), p50, p99, Mark(p99 < 8), worst, static_cast<long long>(overTick),
+                Mark(overTick == 0));
+    std::printf("  %-10s input worker's wait for the lock: longest %6.3f ms, p99 %6.3f ms over %zu ticks (target p99 "
+                "under 8: %s)\n",
+                "", Worst(waits), Percentile(waits, 99), waits.size(), Mark(Percentile(waits, 99) < 8));
+    if (surface.batched) {
+        PrintFrameDetails(frames);
     }
     std::fflush(stdout);
     return true;
@@ -563,12 +650,13 @@ bool RunSustainedOnce(const Surface& surface)
 
 bool RunSustained()
 {
-    std::printf("Sustained, %lld s per surface: the cursor sweeps the whole screen, a click every %lld ms\n",
+    std::printf("Sustained, %lld s per surface: the cursor sweeps the whole screen, a click every %lld ms; a frame is "
+                "one DrawSparks\n",
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSustained).count()),
                 static_cast<long long>(kClickPeriod.count()));
     std::fflush(stdout);
     bool ran = true;
-    for (const Surface& surface : Surfaces()) {
+    for (const Surface& surface : kSurfaces) {
         ran = RunSustainedOnce(surface) && ran;
     }
     return ran;
@@ -578,20 +666,26 @@ bool RunSustained()
 
 int main(int argc, char** argv)
 {
+    bool costs = argc == 1;
     bool burst = argc == 1;
     bool sustained = argc == 1;
     for (int i = 1; i < argc; ++i) {
         const std::string command = argv[i];
-        if (command == "burst") {
+        if (command == "costs") {
+            costs = true;
+        } else if (command == "burst") {
             burst = true;
         } else if (command == "sustained") {
             sustained = true;
         } else {
-            std::fprintf(stderr, "usage: emberwisp_screen_bench [burst] [sustained]\n");
+            std::fprintf(stderr, "usage: emberwisp_screen_bench [costs] [burst] [sustained]\n");
             return 2;
         }
     }
     const CSparkEngine engine; // loads the default settings
+    if (costs) {
+        RunCosts();
+    }
     if (burst) {
         RunBurst();
     }

@@ -1,6 +1,8 @@
 #include "test_platform.h"
 
+#include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -14,12 +16,12 @@ std::atomic<std::uint64_t> g_nextSerial{0};
 
 } // namespace
 
-// The calls made on a lent screen are counted where they are made and added to the platform's
-// counts when the screen is given back, so that pixel calls take no lock.
+// The picture pixel by pixel. Within a frame it keeps the areas the frame named, and counts every
+// call outside them: the renderer's plan and its drawing must never disagree.
 class TestPlatform::LentScreen final : public PixelSurface {
 public:
     explicit LentScreen(TestPlatform& owner) : owner_(owner) {}
-    ~LentScreen() override { owner_.GiveBack(reads_, writes_, 0, 0, 0); }
+    ~LentScreen() override { owner_.GiveBack(); }
     LentScreen(const LentScreen&) = delete;
     LentScreen& operator=(const LentScreen&) = delete;
 
@@ -27,36 +29,70 @@ public:
     // while every worker sleeps.
     ColorRef GetPixel(int x, int y) override
     {
-        ++reads_;
+        owner_.pixelReads_.fetch_add(1, std::memory_order_relaxed);
+        CheckNamed(x, y);
         return owner_.screen_.GetPixel(x, y);
     }
     void SetPixel(int x, int y, ColorRef color) override
     {
-        ++writes_;
+        owner_.pixelWrites_.fetch_add(1, std::memory_order_relaxed);
+        CheckNamed(x, y);
         owner_.screen_.SetPixel(x, y, color);
     }
+    void Prepare(std::span<const PixelRect> areas) override
+    {
+        named_.assign(areas.begin(), areas.end());
+        inFrame_ = true;
+    }
+    void Flush() override { inFrame_ = false; }
 
 private:
+    void CheckNamed(int x, int y)
+    {
+        if (inFrame_ && std::none_of(named_.begin(), named_.end(), [x, y](const PixelRect& r) { return r.Contains(x, y); })) {
+            owner_.unnamedTouches_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
     TestPlatform& owner_;
-    int reads_ = 0;
-    int writes_ = 0;
+    bool inFrame_ = false;
+    std::vector<PixelRect> named_;
 };
 
-// The picture as whole areas. It is the batched view's screen, destroyed after the view has put
-// back what it wrote: then the screen is given back.
+// The picture as whole areas, the batched view's screen; destroyed with the view.
 class TestPlatform::LentAreas final : public AreaScreen {
 public:
-    explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_) {}
-    ~LentAreas() override { owner_.GiveBack(0, 0, areas_.copiesIn, areas_.copiesOut, areas_.pixelsIn); }
+    explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_)
+    {
+        areas_.beforeWrite = [this](const PixelRect& area, std::span<const PixelRect> written) {
+            WriteHook hook;
+            {
+                std::lock_guard lock(owner_.mutex_);
+                hook = owner_.beforeWrite_;
+            }
+            if (hook) {
+                hook(area, written);
+            }
+        };
+    }
+    ~LentAreas() override { owner_.GiveBack(); }
     LentAreas(const LentAreas&) = delete;
     LentAreas& operator=(const LentAreas&) = delete;
 
-    bool ReadArea(const PixelRect& area, ColorRef* pixels) override { return areas_.ReadArea(area, pixels); }
+    PixelRect Bounds() override { return areas_.Bounds(); }
+    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
+    {
+        owner_.copiesIn_.fetch_add(1, std::memory_order_relaxed);
+        owner_.pixelsCopiedIn_.fetch_add(area.Size(), std::memory_order_relaxed);
+        owner_.RecordAreaCall(AreaCall::Kind::Read, area);
+        return areas_.ReadArea(area, pixels);
+    }
     void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
     {
+        owner_.copiesOut_.fetch_add(1, std::memory_order_relaxed);
+        owner_.RecordAreaCall(AreaCall::Kind::Write, area);
         areas_.WriteArea(area, pixels, written);
     }
-    void Repaint(const PixelRect& area) override { areas_.Repaint(area); }
 
 private:
     TestPlatform& owner_;
@@ -68,15 +104,37 @@ TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fil
 {
 }
 
-void TestPlatform::GiveBack(int reads, int writes, int copiesIn, int copiesOut, std::int64_t pixelsCopiedIn)
+void TestPlatform::GiveBack()
 {
     std::lock_guard lock(mutex_);
     --counts_.screensOut;
-    counts_.pixelReads += reads;
-    counts_.pixelWrites += writes;
-    counts_.copiesIn += copiesIn;
-    counts_.copiesOut += copiesOut;
-    counts_.pixelsCopiedIn += pixelsCopiedIn;
+}
+
+void TestPlatform::RecordAreaCall(AreaCall::Kind kind, const PixelRect& area)
+{
+    std::lock_guard lock(mutex_);
+    if (recordAreaCalls_) {
+        areaCalls_.push_back({kind, area});
+    }
+}
+
+void TestPlatform::RecordAreaCalls(bool record)
+{
+    std::lock_guard lock(mutex_);
+    recordAreaCalls_ = record;
+    areaCalls_.clear();
+}
+
+std::vector<TestPlatform::AreaCall> TestPlatform::TakeAreaCalls()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(areaCalls_, {});
+}
+
+void TestPlatform::OnBeforeWrite(WriteHook hook)
+{
+    std::lock_guard lock(mutex_);
+    beforeWrite_ = std::move(hook);
 }
 
 TestPlatform::Kind TestPlatform::Track(Kind kindIfFirst)
@@ -121,9 +179,7 @@ std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
         hook();
     }
     if (access == Access::Batched) {
-        return std::make_unique<BatchedSurface>(std::make_unique<LentAreas>(*this),
-                                                PixelRect{0, 0, screen_.Width(), screen_.Height()},
-                                                copyCallInPixels);
+        return std::make_unique<BatchedSurface>(std::make_unique<LentAreas>(*this), copyCallInPixels);
     }
     return std::make_unique<LentScreen>(*this);
 }
@@ -324,7 +380,19 @@ void TestPlatform::CloseErrorBox()
 TestPlatform::Counts TestPlatform::GetCounts()
 {
     std::lock_guard lock(mutex_);
-    return counts_;
+    return CountsLocked();
+}
+
+TestPlatform::Counts TestPlatform::CountsLocked() const
+{
+    Counts counts = counts_;
+    counts.pixelReads = pixelReads_;
+    counts.pixelWrites = pixelWrites_;
+    counts.copiesIn = copiesIn_;
+    counts.copiesOut = copiesOut_;
+    counts.pixelsCopiedIn = pixelsCopiedIn_;
+    counts.unnamedTouches = unnamedTouches_;
+    return counts;
 }
 
 std::vector<int> TestPlatform::SleepDurations()
@@ -350,7 +418,7 @@ bool TestPlatform::AwaitCounts(const std::function<bool(const Counts&)>& done)
     // Counts change under mutex_ without a notification for each; poll them with short waits.
     const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
     std::unique_lock lock(mutex_);
-    while (!done(counts_)) {
+    while (!done(CountsLocked())) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -53,6 +54,18 @@ public:
     // Runs on the worker's thread at the start of every cursor query or screen take.
     void OnCursorQuery(std::function<void()> hook);
     void OnTakeScreen(std::function<void()> hook);
+    // Runs on the worker's thread just before each write-back of a batched screen, with the area
+    // and the rectangles it puts back: another window painting between the copy and the write.
+    using WriteHook = std::function<void(const PixelRect& area, std::span<const PixelRect> written)>;
+    void OnBeforeWrite(WriteHook hook);
+
+    // The calls made on the screen as whole areas, in order, while recording.
+    struct AreaCall {
+        enum class Kind { Read, Write } kind;
+        PixelRect area;
+    };
+    void RecordAreaCalls(bool record);
+    std::vector<AreaCall> TakeAreaCalls();
 
     // Waits until `count` sleeps have begun since the last wake. False after the bound.
     bool AwaitSleepers(int count = 1);
@@ -66,8 +79,7 @@ public:
     struct Counts {
         int screenTakes = 0;
         int screensOut = 0;
-        // Calls that reached the picture through screens given back: single pixels, and whole
-        // areas copied in and put back.
+        // Calls that reached the picture: single pixels, and whole areas copied in and put back.
         int pixelReads = 0;
         int pixelWrites = 0;
         int copiesIn = 0;
@@ -84,6 +96,10 @@ public:
         // Calls from a worker after a newer worker of its kind has made its first call: two
         // workers of one kind were at work together.
         int interleavings = 0;
+        // Single-pixel calls made within a frame outside every area the frame named.
+        int unnamedTouches = 0;
+
+        int ScreenCalls() const { return pixelReads + pixelWrites + copiesIn + copiesOut; }
     };
     Counts GetCounts();
     std::vector<int> SleepDurations();
@@ -101,8 +117,10 @@ private:
     // Records which worker thread made a call; a thread's kind is known by its first call (the
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
     Kind Track(Kind kindIfFirst);
-    // A lent screen given back, with the calls made on it.
-    void GiveBack(int reads, int writes, int copiesIn, int copiesOut, std::int64_t pixelsCopiedIn);
+    void GiveBack();
+    // The counts as they stand; called with mutex_.
+    Counts CountsLocked() const;
+    void RecordAreaCall(AreaCall::Kind kind, const PixelRect& area);
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -120,6 +138,16 @@ private:
     std::uint32_t time_ = 0;
     std::function<void()> onCursorQuery_;
     std::function<void()> onTakeScreen_;
+    WriteHook beforeWrite_;
+    bool recordAreaCalls_ = false;
+    std::vector<AreaCall> areaCalls_;
+    // Counted where the calls are made, without the mutex.
+    std::atomic<int> pixelReads_{0};
+    std::atomic<int> pixelWrites_{0};
+    std::atomic<int> copiesIn_{0};
+    std::atomic<int> copiesOut_{0};
+    std::atomic<std::int64_t> pixelsCopiedIn_{0};
+    std::atomic<int> unnamedTouches_{0};
     bool freeRunning_ = false;
     std::uint64_t wakeGeneration_ = 0;
     int sleepersSinceWake_ = 0;

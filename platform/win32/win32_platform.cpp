@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <ctime>
@@ -17,6 +18,19 @@ static_assert(kInvalidColor == CLR_INVALID, "the engine's unreadable colour is w
 
 namespace {
 
+// What the area screens have made and freed of the objects behind them; see ScreenObjects().
+std::atomic<int> g_screenObjectsMade{0};
+std::atomic<int> g_screenObjectsFreed{0};
+
+void CountMade(const void* object)
+{
+    if (object != nullptr) {
+        g_screenObjectsMade.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void CountFreed() { g_screenObjectsFreed.fetch_add(1, std::memory_order_relaxed); }
+
 // The screen device context, taken at the first call that needs it. A failed GetDC leaves it
 // null: reads then give kInvalidColor and writes do nothing, as they would outside the screen.
 class ScreenDc {
@@ -26,6 +40,7 @@ public:
     {
         if (dc_ != nullptr) {
             ::ReleaseDC(window_, dc_);
+            CountFreed();
         }
     }
     ScreenDc(const ScreenDc&) = delete;
@@ -36,6 +51,7 @@ public:
         if (!taken_) {
             taken_ = true;
             dc_ = ::GetDC(window_);
+            CountMade(dc_);
         }
         return dc_;
     }
@@ -72,6 +88,10 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
     return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
 }
 
+// The screen as areas, for the life of one worker: the screen DC, a memory DC and a DIB section
+// are made at the first call that needs them, the DIB grows when an area needs more, and all are
+// freed with the object. A steady frame makes no GDI object: the write-back's clip is a path of
+// the DC's own, not a region.
 class AreaScreenDc final : public AreaScreen {
 public:
     AreaScreenDc() = default;
@@ -80,13 +100,18 @@ public:
         if (memory_ != nullptr) {
             ::SelectObject(memory_, previous_);
             ::DeleteDC(memory_);
+            CountFreed();
         }
         if (bitmap_ != nullptr) {
             ::DeleteObject(bitmap_);
+            CountFreed();
         }
     }
     AreaScreenDc(const AreaScreenDc&) = delete;
     AreaScreenDc& operator=(const AreaScreenDc&) = delete;
+
+    // Sparks live on the primary display.
+    PixelRect Bounds() override { return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}; }
 
     bool ReadArea(const PixelRect& area, ColorRef* pixels) override
     {
@@ -115,11 +140,10 @@ public:
         if (screen == nullptr || written.empty() || !HoldBuffer(width, height)) {
             return;
         }
-        // Only the written pixels go into the buffer: the fewer steps between the caller's last
-        // look at the screen and the write, the less another window can change meanwhile.
         ::GdiFlush();
         const auto areaWidth = static_cast<std::size_t>(width);
         PixelRect bounds = written.front();
+        corners_.clear();
         for (const PixelRect& r : written) {
             bounds = Union(bounds, r);
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
@@ -131,26 +155,30 @@ public:
                     out[column] = SwapRedBlue(in[column]);
                 }
             }
+            // A polygon's region holds its left and top edges and not its right and bottom ones,
+            // as a rectangle's does.
+            corners_.insert(corners_.end(), {POINT{r.left, r.top}, POINT{r.right, r.top}, POINT{r.right, r.bottom},
+                                             POINT{r.left, r.bottom}});
         }
-        // Only the written pixels reach the screen: everything else under the copy keeps what it
-        // shows now, even where another window repainted it during the frame.
-        const HRGN clip = MakeRegion(written, bounds);
-        if (clip == nullptr) {
+        if (cornerCounts_.size() < written.size()) {
+            cornerCounts_.resize(written.size(), 4);
+        }
+        // Only the written pixels reach the screen: everything else under the area keeps what it
+        // shows now, even where another window repainted it during the frame. If the clip cannot
+        // be set, nothing is written.
+        if (!::BeginPath(screen)) {
             return;
         }
-        if (::SelectClipRgn(screen, clip) != ERROR) {
-            ::BitBlt(screen, bounds.left, bounds.top, static_cast<int>(bounds.Width()), static_cast<int>(bounds.Height()),
-                     memory_, bounds.left - area.left, bounds.top - area.top, SRCCOPY);
-            ::SelectClipRgn(screen, nullptr);
-            ::GdiFlush();
+        const bool clipped = ::PolyPolygon(screen, corners_.data(), cornerCounts_.data(), static_cast<int>(written.size())) &&
+                             ::EndPath(screen) && ::SelectClipPath(screen, RGN_COPY);
+        if (!clipped) {
+            ::AbortPath(screen);
+            return;
         }
-        ::DeleteObject(clip);
-    }
-
-    void Repaint(const PixelRect& area) override
-    {
-        const RECT rect{area.left, area.top, area.right, area.bottom};
-        ::RedrawWindow(nullptr, &rect, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+        ::BitBlt(screen, bounds.left, bounds.top, static_cast<int>(bounds.Width()), static_cast<int>(bounds.Height()),
+                 memory_, bounds.left - area.left, bounds.top - area.top, SRCCOPY);
+        ::SelectClipRgn(screen, nullptr);
+        ::GdiFlush();
     }
 
 private:
@@ -162,6 +190,7 @@ private:
         }
         if (memory_ == nullptr) {
             memory_ = ::CreateCompatibleDC(screen_.Get());
+            CountMade(memory_);
             if (memory_ == nullptr) {
                 return false;
             }
@@ -177,6 +206,7 @@ private:
         info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
         const HBITMAP bitmap = ::CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        CountMade(bitmap);
         if (bitmap == nullptr) {
             return false;
         }
@@ -185,28 +215,13 @@ private:
             previous_ = old;
         } else {
             ::DeleteObject(bitmap_);
+            CountFreed();
         }
         bitmap_ = bitmap;
         bits_ = static_cast<std::uint32_t*>(bits);
         bufferWidth_ = newWidth;
         bufferHeight_ = newHeight;
         return true;
-    }
-
-    static HRGN MakeRegion(std::span<const PixelRect> rects, const PixelRect& bounds)
-    {
-        std::vector<std::byte> data(sizeof(RGNDATAHEADER) + rects.size() * sizeof(RECT));
-        auto* header = reinterpret_cast<RGNDATAHEADER*>(data.data());
-        header->dwSize = sizeof(RGNDATAHEADER);
-        header->iType = RDH_RECTANGLES;
-        header->nCount = static_cast<DWORD>(rects.size());
-        header->nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
-        header->rcBound = RECT{bounds.left, bounds.top, bounds.right, bounds.bottom};
-        auto* out = reinterpret_cast<RECT*>(data.data() + sizeof(RGNDATAHEADER));
-        for (const PixelRect& r : rects) {
-            *out++ = RECT{r.left, r.top, r.right, r.bottom};
-        }
-        return ::ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), reinterpret_cast<RGNDATA*>(data.data()));
     }
 
     ScreenDc screen_;
@@ -216,7 +231,27 @@ private:
     std::uint32_t* bits_ = nullptr;
     int bufferWidth_ = 0;
     int bufferHeight_ = 0;
+    // The clip's rectangles as polygons, kept between frames.
+    std::vector<POINT> corners_;
+    std::vector<INT> cornerCounts_;
 };
+
+// Whether the desktop is composited: each read of the screen is then a read-back of the composed
+// desktop. dwmapi is loaded from System32 only, so that no DLL beside the program is ever loaded.
+bool DesktopIsComposited()
+{
+    const HMODULE dwm = ::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (dwm == nullptr) {
+        return false;
+    }
+    using IsCompositionEnabled = HRESULT(WINAPI*)(BOOL*);
+    const auto query = reinterpret_cast<IsCompositionEnabled>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(dwm, "DwmIsCompositionEnabled")));
+    BOOL enabled = FALSE;
+    const bool composited = query != nullptr && SUCCEEDED(query(&enabled)) && enabled;
+    ::FreeLibrary(dwm);
+    return composited;
+}
 
 std::wstring Widen(std::string_view utf8)
 {
@@ -237,13 +272,16 @@ std::wstring Widen(std::string_view utf8)
 
 std::unique_ptr<AreaScreen> TakeScreenAreas() { return std::make_unique<AreaScreenDc>(); }
 
+ScreenObjectCounts ScreenObjects() { return {g_screenObjectsMade.load(), g_screenObjectsFreed.load()}; }
+
+std::int64_t CopyCallInPixels() { return DesktopIsComposited() ? kCompositedCopyCallInPixels : kCopyCallInPixels; }
+
 std::unique_ptr<PixelSurface> Win32Platform::TakeScreen()
 {
     if (access_ == ScreenAccess::PerPixel) {
         return std::make_unique<PixelScreen>();
     }
-    // Sparks live on the primary display; its rectangle is where the copies are made.
-    return std::make_unique<BatchedSurface>(TakeScreenAreas(), PixelRect{0, 0, ScreenWidth(), ScreenHeight()});
+    return std::make_unique<BatchedSurface>(TakeScreenAreas(), CopyCallInPixels());
 }
 
 std::int32_t Win32Platform::ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }

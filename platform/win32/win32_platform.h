@@ -19,10 +19,21 @@ inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::PerPixel;
 inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::Batched;
 #endif
 
-// The whole screen as areas: BitBlt from the screen device context into memory, and back through
-// a clip region of the written pixels. The device context is taken at the first call that needs
-// it and released with the object.
+// The whole screen as areas: BitBlt from the screen device context into memory, and back clipped
+// to the written pixels. The device context, the memory DC and the DIB are made at the first call
+// that needs them, kept, and freed with the object.
 std::unique_ptr<AreaScreen> TakeScreenAreas();
+
+// The GDI objects (device contexts and DIB sections) that every area screen has made and freed so
+// far in this process: a steady frame makes none.
+struct ScreenObjectCounts {
+    int made = 0;
+    int freed = 0;
+};
+ScreenObjectCounts ScreenObjects();
+
+// What one copy call is worth in pixels on this desktop: dearer where it is composited.
+std::int64_t CopyCallInPixels();
 
 // The platform of the real program: the whole screen through its device context, the mouse
 // through the cursor and key-state queries. No Windows header leaks out of this one.
@@ -30,7 +41,7 @@ class Win32Platform final : public Platform {
 public:
     explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess) : access_(access) {}
 
-    // The device context is taken only once the tick touches the screen; destroying the surface
+    // The device context is taken only once a tick touches the screen; destroying the surface
     // puts back what it wrote and releases it.
     std::unique_ptr<PixelSurface> TakeScreen() override;
     std::int32_t ScreenWidth() override;

@@ -91,7 +91,7 @@ protected:
     {
         auto areas = std::make_unique<MemoryAreaScreen>(picture_);
         areas_ = areas.get();
-        batch_ = std::make_unique<BatchedSurface>(std::move(areas), kBounds);
+        batch_ = std::make_unique<BatchedSurface>(std::move(areas));
     }
 
     MemorySurface picture_;
@@ -99,9 +99,10 @@ protected:
     std::unique_ptr<BatchedSurface> batch_;
 };
 
-// Another window repaints under the sparks while the frame runs: it keeps every pixel it
-// changed, written by the frame or not, and only the frame's other writes are put back.
-TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameKeepItsColours)
+// Another window repaints under the sparks while the frame runs: every pixel it changed that the
+// frame does not write keeps its colour; a pixel both wrote ends with the frame's, the one race
+// left. One copy in and one write-back, of the written pixels only.
+TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveUnlessTheFrameWritesThem)
 {
     const PixelRect area{100, 100, 110, 110};
     batch_->Prepare({&area, 1});
@@ -113,70 +114,46 @@ TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameKeepItsColou
     batch_->SetPixel(102, 103, 0x00000002);
     batch_->SetPixel(102, 103, 0x00000003);
     EXPECT_EQ(batch_->GetPixel(102, 103), 0x00000003u) << "a read after a write sees the write";
+    EXPECT_EQ(batch_->GetPixel(105, 105), 0x00101010u) << "a frame reads its copy";
     batch_->Flush();
 
     EXPECT_EQ(picture_.GetPixel(105, 105), 0x00AA0000u);
     EXPECT_EQ(picture_.GetPixel(101, 101), 0x00BB0000u);
-    EXPECT_EQ(picture_.GetPixel(108, 108), 0x00CC0000u) << "the frame wrote on what it no longer saw";
+    EXPECT_EQ(picture_.GetPixel(108, 108), 0x00000001u);
     EXPECT_EQ(picture_.GetPixel(102, 103), 0x00000003u);
-    EXPECT_EQ(areas_->copiesIn, 3) << "the copy, and the looks before and after the write-back";
+    EXPECT_EQ(areas_->copiesIn, 1);
     EXPECT_EQ(areas_->copiesOut, 1);
-    EXPECT_EQ(areas_->pixelsOut, 1) << "only the one written pixel nobody else changed is put back";
-    EXPECT_TRUE(areas_->repainted.empty()) << "nothing changed after the last look";
+    EXPECT_EQ(areas_->pixelsOut, 2);
 }
 
-TEST_F(BatchedSurfaceTest, OnlyAreasWithWritesArePutBackAndTheSurfaceStartsAfreshAfterAFlush)
+// Each area is copied in once and, if the frame wrote in it, put back once; a Flush with nothing
+// written puts nothing back, and a new frame copies anew.
+TEST_F(BatchedSurfaceTest, OneCopyAndAtMostOneWriteBackForEachArea)
 {
-    const PixelRect areas[] = {{0, 0, 5, 5}, {395, 295, 400, 300}};
+    const PixelRect areas[] = {{0, 0, 5, 5}, {200, 100, 210, 110}, {395, 295, 400, 300}};
     batch_->Prepare(areas);
-    EXPECT_EQ(areas_->copiesIn, 2);
-    batch_->SetPixel(2, 2, 0x00000007);
+    EXPECT_EQ(areas_->copiesIn, 3);
+    for (int k = 0; k < 20; ++k) {
+        batch_->SetPixel(k % 5, k / 5, 0x00000007);
+        batch_->SetPixel(399, 299, batch_->GetPixel(200 + k % 10, 100));
+    }
     batch_->Flush();
-    EXPECT_EQ(areas_->copiesIn, 4) << "only the written area is looked at again, before and after";
-    EXPECT_EQ(areas_->pixelsIn, 52) << "and only where it was written";
-    EXPECT_EQ(areas_->copiesOut, 1);
+    EXPECT_EQ(areas_->copiesIn, 3);
+    EXPECT_EQ(areas_->copiesOut, 2);
+    EXPECT_EQ(areas_->pixelsOut, 21);
     batch_->Flush();
-    EXPECT_EQ(areas_->copiesOut, 1) << "nothing is put back twice";
+    EXPECT_EQ(areas_->copiesOut, 2) << "nothing is put back twice";
 
     picture_.SetPixel(2, 2, 0x00000009);
+    batch_->Prepare(areas);
     EXPECT_EQ(batch_->GetPixel(2, 2), 0x00000009u) << "a new frame reads the screen anew";
+    EXPECT_EQ(areas_->copiesIn, 6);
 }
 
-// A window that paints in the moment between the last look and the write-back loses the pixels
-// under the write; the change it made around them is seen, and it is asked to paint again.
-TEST_F(BatchedSurfaceTest, AWindowPaintingDuringTheWriteBackIsAskedToPaintAgain)
-{
-    const PixelRect area{100, 100, 110, 110};
-    struct Case {
-        const char* name;
-        std::vector<std::pair<int, int>> painted;
-        bool repaint;
-    };
-    const Case cases[] = {
-        {"nobody paints", {}, false},
-        {"between the written pixels", {{104, 104}, {105, 103}}, true},
-        {"only under them", {{103, 103}}, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        areas_->repainted.clear();
-        areas_->beforeWrite = [&] {
-            for (const auto& [x, y] : c.painted) {
-                picture_.SetPixel(x, y, 0x00ABCDEF);
-            }
-        };
-        batch_->Prepare({&area, 1});
-        batch_->SetPixel(103, 103, 0x00000001);
-        batch_->SetPixel(106, 106, 0x00000002);
-        batch_->Flush();
-        const std::vector<PixelRect> expected = c.repaint ? std::vector<PixelRect>{{103, 103, 107, 107}}
-                                                          : std::vector<PixelRect>{};
-        EXPECT_EQ(areas_->repainted, expected);
-    }
-}
-
-// Points no area holds: outside the screen they read kInvalidColor at no cost; inside it, one copy
-// of the point alone (the input worker's read under the cursor).
+// Points no area holds: outside the screen they read kInvalidColor at no cost. Within a frame a
+// point inside the screen is copied in on its own and kept to the end of the frame; between
+// frames (the input worker's read under the cursor) each read looks at the screen as it is then,
+// and a write copies its point in and puts it back at once.
 TEST_F(BatchedSurfaceTest, APointOutsideEveryAreaIsCopiedAloneAndOutsideTheScreenIsInvalid)
 {
     EXPECT_EQ(batch_->GetPixel(-1, 5), kInvalidColor);
@@ -186,12 +163,22 @@ TEST_F(BatchedSurfaceTest, APointOutsideEveryAreaIsCopiedAloneAndOutsideTheScree
 
     picture_.SetPixel(50, 60, 0x00123456);
     EXPECT_EQ(batch_->GetPixel(50, 60), 0x00123456u);
-    EXPECT_EQ(batch_->GetPixel(50, 60), 0x00123456u);
-    EXPECT_EQ(areas_->copiesIn, 1);
-    EXPECT_EQ(areas_->pixelsIn, 1);
+    picture_.SetPixel(50, 60, 0x00654321);
+    EXPECT_EQ(batch_->GetPixel(50, 60), 0x00654321u);
+    EXPECT_EQ(areas_->copiesIn, 2);
+    EXPECT_EQ(areas_->pixelsIn, 2);
+    batch_->SetPixel(51, 60, 0x00000005);
+    EXPECT_EQ(picture_.GetPixel(51, 60), 0x00000005u);
+    EXPECT_EQ(areas_->copiesIn, 3);
+    EXPECT_EQ(areas_->copiesOut, 1);
+
+    batch_->Prepare({});
+    EXPECT_EQ(batch_->GetPixel(50, 60), 0x00654321u);
+    picture_.SetPixel(50, 60, 0x00000000);
+    EXPECT_EQ(batch_->GetPixel(50, 60), 0x00654321u) << "within a frame the copy serves";
+    EXPECT_EQ(areas_->copiesIn, 4);
     batch_->Flush();
-    EXPECT_EQ(areas_->copiesIn, 1);
-    EXPECT_EQ(areas_->copiesOut, 0);
+    EXPECT_EQ(areas_->copiesOut, 1);
 }
 
 // A copy that fails is neither read nor written: nothing reaches the screen that was not read.

@@ -196,8 +196,9 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
         g_cursor = {width / 2, height / 2, pattern[static_cast<std::size_t>(height / 2) * width + width / 2]};
         g_prevCursor = g_cursor;
         SpawnSparks("MouseClick");
+        WorkerScreen render(platform);
         while (!g_sparks.empty()) {
-            RenderTick(platform);
+            RenderTick(render);
             frames[access == ScreenAccess::Batched ? 1 : 0].push_back(Capture(width, height));
         }
     }

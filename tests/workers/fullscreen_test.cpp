@@ -60,7 +60,7 @@ TEST_F(FullscreenTest, AFullscreenProgramPausesTheAnimationWithNothingOnTheScree
     TickBoth();
 
     const TestPlatform::Counts after = platform_.GetCounts();
-    EXPECT_EQ(after.screenTakes, before.screenTakes) << "the screen was touched during the pause";
+    EXPECT_EQ(after.ScreenCalls(), before.ScreenCalls()) << "the screen was touched during the pause";
     EXPECT_EQ(Ages(), paused) << "the list changed during the pause";
     EXPECT_TRUE(ScreenIsBackground());
     EXPECT_EQ(g_renderState, STATE_RUNNING) << "a pause is not a stop";

@@ -23,7 +23,10 @@ public:
     // Lit and dark phases of at most 40 ticks each: every spark has expired well before this.
     static constexpr int kDrainTicks = 200;
 
-    RandomScene(std::uint32_t seed, TestPlatform& platform) : rng_(seed), platform_(platform) {}
+    RandomScene(std::uint32_t seed, TestPlatform& platform)
+        : rng_(seed), platform_(platform), renderScreen_(platform), inputScreen_(platform)
+    {
+    }
 
     static int Between(Rng& rng, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
     static bool OneIn(Rng& rng, int n) { return Between(rng, 1, n) == 1; }
@@ -59,15 +62,17 @@ public:
         }
         if (tick_ < kEmitTicks) {
             MoveCursor();
-            InputTick(platform_, buttonHeld_);
+            InputTick(inputScreen_, buttonHeld_);
         }
-        RenderTick(platform_);
+        RenderTick(renderScreen_);
         ++tick_;
         return true;
     }
 
     int TickNumber() const { return tick_; }
     Rng& Random() { return rng_; }
+    // The render worker's screen, kept for the scene's life as a worker keeps it.
+    WorkerScreen& RenderScreen() { return renderScreen_; }
 
 private:
     static SparkSettings RandomSettings(Rng& rng)
@@ -143,6 +148,8 @@ private:
 
     Rng rng_;
     TestPlatform& platform_;
+    WorkerScreen renderScreen_;
+    WorkerScreen inputScreen_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int32_t cursorX_ = 0;

@@ -68,16 +68,19 @@ TEST_F(IdleTickTest, AnIdleTickOfEitherWorkerMakesNoScreenCall)
     for (const auto access : {TestPlatform::Access::PerPixel, TestPlatform::Access::Batched}) {
         platform_.SetScreenAccess(access);
         const TestPlatform::Counts before = platform_.GetCounts();
+        WorkerScreen input(platform_);
+        WorkerScreen render(platform_);
         bool buttonHeld = false;
         g_cursor = {10, 10, 0};
         platform_.SetCursor(10, 10);
         for (int tick = 0; tick < 3; ++tick) {
             std::lock_guard lock(g_engineLock);
-            InputTick(platform_, buttonHeld);
-            RenderTick(platform_);
+            InputTick(input, buttonHeld);
+            RenderTick(render);
         }
         const TestPlatform::Counts after = platform_.GetCounts();
         EXPECT_EQ(after.screenTakes, before.screenTakes);
+        EXPECT_EQ(after.ScreenCalls(), before.ScreenCalls());
         EXPECT_TRUE(g_sparks.empty());
     }
 }
@@ -104,10 +107,11 @@ TEST_F(IdleTickTest, TheColourUnderTheCursorIsReadOnceInTheTickOfABurst)
         platform_.SetCursor(30, 20);
         platform_.SetButtonSteady(0x8000); // a movement burst and a click burst in one tick
         const TestPlatform::Counts before = platform_.GetCounts();
+        WorkerScreen input(platform_);
         bool buttonHeld = false;
         {
             std::lock_guard lock(g_engineLock);
-            InputTick(platform_, buttonHeld);
+            InputTick(input, buttonHeld);
         }
         const TestPlatform::Counts after = platform_.GetCounts();
         EXPECT_EQ(after.pixelReads - before.pixelReads, c.reads);
