@@ -32,7 +32,7 @@ public:
 //   published at 1 to 20 ms a call and 60 to 100 ms for a full-HD screen (about 40 ns a pixel):
 //   at least 25,000 pixels, and more the slower the read-back.
 inline constexpr std::int64_t kCopyCallInPixels = 4096;
-inline constexpr std::int64_t kCompositedCopyCallInPixels = 32768;
+inline constexpr std::int64_t kCompositedCopyCallInPixels = 131072;
 
 // Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
 // point of them the bounds hold, trading copied pixels against calls.

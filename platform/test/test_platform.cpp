@@ -64,14 +64,14 @@ class TestPlatform::LentAreas final : public AreaScreen {
 public:
     explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_)
     {
-        areas_.beforeWrite = [this](const PixelRect& area, std::span<const PixelRect> written) {
+        areas_.beforeWrite = [this](const PixelRect& area, std::span<const PixelRect>) {
             WriteHook hook;
             {
                 std::lock_guard lock(owner_.mutex_);
                 hook = owner_.beforeWrite_;
             }
             if (hook) {
-                hook(area, written);
+                hook(area, owner_.frameWrites_);
             }
         };
     }
@@ -97,6 +97,34 @@ public:
 private:
     TestPlatform& owner_;
     MemoryAreaScreen areas_;
+};
+
+// The batched surface, with the points each frame writes noted as the frame writes them, so that
+// a painter during the write-back knows them whatever the surface puts back. Only the worker
+// holding the engine lock draws.
+class TestPlatform::LentBatched final : public PixelSurface {
+public:
+    LentBatched(TestPlatform& owner, std::int64_t copyCallInPixels)
+        : owner_(owner), inner_(std::make_unique<LentAreas>(owner), copyCallInPixels)
+    {
+    }
+
+    ColorRef GetPixel(int x, int y) override { return inner_.GetPixel(x, y); }
+    void SetPixel(int x, int y, ColorRef color) override
+    {
+        owner_.frameWrites_.push_back({x, y, x + 1, y + 1});
+        inner_.SetPixel(x, y, color);
+    }
+    void Prepare(std::span<const PixelRect> areas) override
+    {
+        owner_.frameWrites_.clear();
+        inner_.Prepare(areas);
+    }
+    void Flush() override { inner_.Flush(); }
+
+private:
+    TestPlatform& owner_;
+    BatchedSurface inner_;
 };
 
 TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill)
@@ -179,7 +207,7 @@ std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
         hook();
     }
     if (access == Access::Batched) {
-        return std::make_unique<BatchedSurface>(std::make_unique<LentAreas>(*this), copyCallInPixels);
+        return std::make_unique<LentBatched>(*this, copyCallInPixels);
     }
     return std::make_unique<LentScreen>(*this);
 }

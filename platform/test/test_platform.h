@@ -55,8 +55,9 @@ public:
     void OnCursorQuery(std::function<void()> hook);
     void OnTakeScreen(std::function<void()> hook);
     // Runs on the worker's thread just before each write-back of a batched screen, with the area
-    // and the rectangles it puts back: another window painting between the copy and the write.
-    using WriteHook = std::function<void(const PixelRect& area, std::span<const PixelRect> written)>;
+    // and every point the frame has written so far, as the frame's own calls made them: another
+    // window painting between the copy and the write.
+    using WriteHook = std::function<void(const PixelRect& area, std::span<const PixelRect> frameWrites)>;
     void OnBeforeWrite(WriteHook hook);
 
     // The calls made on the screen as whole areas, in order, while recording.
@@ -114,6 +115,7 @@ public:
 private:
     class LentScreen;
     class LentAreas;
+    class LentBatched;
     // Records which worker thread made a call; a thread's kind is known by its first call (the
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
     Kind Track(Kind kindIfFirst);
@@ -139,6 +141,7 @@ private:
     std::function<void()> onCursorQuery_;
     std::function<void()> onTakeScreen_;
     WriteHook beforeWrite_;
+    std::vector<PixelRect> frameWrites_; // of the batched screen's current frame
     bool recordAreaCalls_ = false;
     std::vector<AreaCall> areaCalls_;
     // Counted where the calls are made, without the mutex.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <span>
 #include <vector>
 
 #include "random_scene.h"
@@ -89,37 +93,115 @@ void PaintOver(RandomScene::Rng& rng, MemorySurface& screen, std::vector<ColorRe
     }
 }
 
-enum class Painter { None, BetweenFrames };
+// A window that animates under the sparks, like a video or a clock: it repaints the whole of its
+// rectangle with a new picture before every frame.
+void Animate(int tick, MemorySurface& screen, std::vector<ColorRef>& truth)
+{
+    for (int y = 6; y < 22; ++y) {
+        for (int x = 10; x < 30; ++x) {
+            ColorRef color = MakeColor(tick * 37 + x * 5, tick * 11 + y * 7, (x ^ y) * 13 + tick);
+            if (color == g_settings.sparkColor) {
+                color ^= 1;
+            }
+            screen.SetPixel(x, y, color);
+            truth[static_cast<std::size_t>(y) * kSceneWidth + static_cast<std::size_t>(x)] = color;
+        }
+    }
+}
+
+// Another window painting in the moment between a frame's copy and its write-back: points of the
+// area being put back, some of them where the frame wrote. Every point the frame did not write
+// keeps its new colour; a point the frame wrote too goes to the frame, the race that is accepted,
+// and is counted.
+struct Race {
+    int painted = 0;
+    int lost = 0;
+};
+
+void PaintDuringWrite(RandomScene::Rng& rng, MemorySurface& screen, std::vector<ColorRef>& truth,
+                      const PixelRect& area, std::span<const PixelRect> frameWrites, Race& race)
+{
+    std::vector<PixelRect> written;
+    std::copy_if(frameWrites.begin(), frameWrites.end(), std::back_inserter(written),
+                 [&area](const PixelRect& p) { return area.Contains(p.left, p.top); });
+    const auto paint = [&](int x, int y) {
+        ++race.painted;
+        ColorRef color = RandomScene::RandomColor(rng);
+        while (color == screen.GetPixel(x, y) || color == g_settings.sparkColor) {
+            color = RandomScene::RandomColor(rng);
+        }
+        screen.SetPixel(x, y, color);
+        const bool overwritten =
+            std::any_of(written.begin(), written.end(), [x, y](const PixelRect& p) { return p.Contains(x, y); });
+        if (overwritten) {
+            ++race.lost;
+        } else {
+            truth[static_cast<std::size_t>(y) * kSceneWidth + static_cast<std::size_t>(x)] = color;
+        }
+    };
+    const int points = RandomScene::Between(rng, 0, 6);
+    for (int k = 0; k < points; ++k) {
+        if (!written.empty() && RandomScene::OneIn(rng, 3)) {
+            const PixelRect& p = written[static_cast<std::size_t>(RandomScene::Between(rng, 0, static_cast<int>(written.size()) - 1))];
+            paint(p.left, p.top);
+        } else {
+            paint(RandomScene::Between(rng, area.left, area.right - 1), RandomScene::Between(rng, area.top, area.bottom - 1));
+        }
+    }
+}
+
+enum class Painter { None, BetweenFrames, Animating, DuringWrite };
 
 // One scene from its seed, through the workers' own ticks; once every spark has run out the
 // picture must be the original with the other painter's writes, bit for bit.
-void RunScene(std::uint32_t seed, Painter painter)
+void RunScene(std::uint32_t seed, Painter painter, TestPlatform::Access access, Race& race)
 {
     TestPlatform platform(kSceneWidth, kSceneHeight);
     SetPlatform(platform);
+    platform.SetScreenAccess(access, 64);
     RandomScene scene(seed, platform);
     scene.Begin();
     std::vector<ColorRef> truth = platform.Screen().Pixels();
-    while (scene.Tick()) {
-        ASSERT_TRUE(SavedGlowsMatchTheirSparks()) << "after tick " << scene.TickNumber();
+    if (painter == Painter::DuringWrite) {
+        platform.OnBeforeWrite([&](const PixelRect& area, std::span<const PixelRect> written) {
+            PaintDuringWrite(scene.Random(), platform.Screen(), truth, area, written, race);
+        });
+    }
+    while (true) {
+        if (painter == Painter::Animating && scene.TickNumber() < RandomScene::kEmitTicks + 10) {
+            Animate(scene.TickNumber(), platform.Screen(), truth);
+        }
+        if (!scene.Tick()) {
+            break;
+        }
+        EXPECT_TRUE(SavedGlowsMatchTheirSparks()) << "after tick " << scene.TickNumber();
         if (painter == Painter::BetweenFrames) {
             PaintOver(scene.Random(), platform.Screen(), truth);
         }
     }
-    ASSERT_TRUE(g_sparks.empty()) << g_sparks.size() << " sparks still alive";
-    ASSERT_TRUE(SamePicture(platform.Screen().Pixels(), truth));
+    EXPECT_TRUE(g_sparks.empty()) << g_sparks.size() << " sparks still alive";
+    EXPECT_TRUE(SamePicture(platform.Screen().Pixels(), truth));
 }
 
+// Half the scenes reach the screen pixel by pixel and half through the batched surface, whose
+// small copy call splits them into many areas; a painter during the write-back needs one.
 void RunScenes(Painter painter, std::uint32_t masterSeed)
 {
     RandomScene::Rng master(masterSeed);
+    Race race;
     for (int n = 0; n < kScenes; ++n) {
         const auto seed = static_cast<std::uint32_t>(master());
-        SCOPED_TRACE(testing::Message() << "scene " << n << ": seed " << seed);
-        RunScene(seed, painter);
-        if (::testing::Test::HasFatalFailure()) {
+        const bool batched = painter == Painter::DuringWrite || n % 2 == 1;
+        SCOPED_TRACE(testing::Message() << "scene " << n << ": seed " << seed << (batched ? ", batched" : ""));
+        RunScene(seed, painter, batched ? TestPlatform::Access::Batched : TestPlatform::Access::PerPixel, race);
+        if (::testing::Test::HasFailure()) {
             return;
         }
+    }
+    if (painter == Painter::DuringWrite) {
+        std::printf("%d points painted between a copy and its write-back over %d scenes; %d of them, aimed at points "
+                    "the frame wrote, went to the frame\n",
+                    race.painted, kScenes, race.lost);
     }
 }
 
@@ -128,6 +210,16 @@ TEST(NoTrailTest, EverySceneEndsWithThePictureItStartedWith) { RunScenes(Painter
 TEST(NoTrailTest, WithAnotherPainterEverySceneEndsWithItsPixelsOverTheOriginal)
 {
     RunScenes(Painter::BetweenFrames, 0x0A1E2F3Bu);
+}
+
+TEST(NoTrailTest, AWindowAnimatingUnderTheSparksEndsWithItsLastPicture)
+{
+    RunScenes(Painter::Animating, 0x0A417A7Eu);
+}
+
+TEST(NoTrailTest, PixelsPaintedBetweenTheCopyAndTheWriteBackSurviveUnlessTheFrameWritesThem)
+{
+    RunScenes(Painter::DuringWrite, 0xD02140E5u);
 }
 
 // The render worker's end in the middle of a busy scene: the picture is whole again at once, and a
@@ -140,6 +232,7 @@ TEST(NoTrailTest, AStopMidSceneLeavesTheOriginalAndARestartCarriesOnCleanly)
         SCOPED_TRACE(testing::Message() << "scene " << n << ": seed " << seed);
         TestPlatform platform(kSceneWidth, kSceneHeight);
         SetPlatform(platform);
+        platform.SetScreenAccess(n % 2 == 1 ? TestPlatform::Access::Batched : TestPlatform::Access::PerPixel, 64);
         RandomScene scene(seed, platform);
         scene.Begin();
         const std::vector<ColorRef> original = platform.Screen().Pixels();

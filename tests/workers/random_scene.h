@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <random>
 
 #include "emitter.h"
@@ -64,6 +65,9 @@ public:
             MoveCursor();
             InputTick(inputScreen_, buttonHeld_);
         }
+        if (beforeRender) {
+            beforeRender();
+        }
         RenderTick(renderScreen_);
         ++tick_;
         return true;
@@ -71,6 +75,8 @@ public:
 
     int TickNumber() const { return tick_; }
     Rng& Random() { return rng_; }
+    // Runs in every tick between the input worker's tick and the render worker's.
+    std::function<void()> beforeRender;
     // The render worker's screen, kept for the scene's life as a worker keeps it.
     WorkerScreen& RenderScreen() { return renderScreen_; }
 

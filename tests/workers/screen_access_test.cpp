@@ -20,18 +20,55 @@ bool SameSparks(const std::vector<Spark>& a, const std::vector<Spark>& b)
                       [](const Spark& x, const Spark& y) { return AllFields(x) == AllFields(y); });
 }
 
+// One look and one write: within a frame every area is copied in once, before anything is put
+// back, the areas copied are disjoint, and each is put back at most once.
+::testing::AssertionResult OneLookAndOneWrite(const std::vector<TestPlatform::AreaCall>& calls)
+{
+    using Kind = TestPlatform::AreaCall::Kind;
+    std::vector<PixelRect> read;
+    std::vector<PixelRect> written;
+    for (const TestPlatform::AreaCall& call : calls) {
+        const PixelRect& a = call.area;
+        if (call.kind == Kind::Read) {
+            if (!written.empty()) {
+                return ::testing::AssertionFailure() << "a copy after a write-back";
+            }
+            for (const PixelRect& b : read) {
+                if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) {
+                    return ::testing::AssertionFailure() << "two copies overlap";
+                }
+            }
+            read.push_back(a);
+        } else {
+            if (std::find(read.begin(), read.end(), a) == read.end()) {
+                return ::testing::AssertionFailure() << "a write-back of an area not copied in";
+            }
+            if (std::find(written.begin(), written.end(), a) != written.end()) {
+                return ::testing::AssertionFailure() << "an area put back twice";
+            }
+            written.push_back(a);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
 std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t height, TestPlatform::Access access,
                             std::int64_t copyCallInPixels)
 {
     TestPlatform platform(width, height);
     SetPlatform(platform);
     platform.SetScreenAccess(access, copyCallInPixels);
+    platform.RecordAreaCalls(true);
     RandomScene scene(seed, platform);
+    scene.beforeRender = [&platform] { platform.TakeAreaCalls(); };
     scene.Begin();
     std::vector<Frame> frames{{platform.Screen().Pixels(), g_sparks}};
     while (scene.Tick()) {
+        EXPECT_TRUE(OneLookAndOneWrite(platform.TakeAreaCalls())) << "frame " << frames.size();
         frames.push_back({platform.Screen().Pixels(), g_sparks});
     }
+    // A frame draws only inside the areas it names: what it copies in is what it needs.
+    EXPECT_EQ(platform.GetCounts().unnamedTouches, 0);
     g_sparks.clear();
     return frames;
 }
@@ -51,6 +88,7 @@ TEST(ScreenAccessTest, BatchedAndPixelByPixelScreensShowTheSameFramesAndKeepTheS
         SCOPED_TRACE(testing::Message() << "scene " << n << ", seed " << seed << ", " << width << " x " << height);
         const std::vector<Frame> expected = RunScene(seed, width, height, TestPlatform::Access::PerPixel, copyCall);
         const std::vector<Frame> batched = RunScene(seed, width, height, TestPlatform::Access::Batched, copyCall);
+        ASSERT_FALSE(::testing::Test::HasFailure());
         ASSERT_EQ(batched.size(), expected.size());
         for (std::size_t f = 0; f < expected.size(); ++f) {
             ASSERT_EQ(batched[f].pixels, expected[f].pixels) << "screen after frame " << f;
