@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "batched_surface.h"
 #include "color.h"
 #include "emitter.h"
 #include "settings.h"
@@ -208,6 +210,83 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
         ASSERT_EQ(frames[1][f], frames[0][f]) << "frame " << f;
     }
     EXPECT_EQ(frames[1].back(), pattern) << "the burst left a trail";
+}
+
+// The write-back through the clip: on a patterned screen, exactly the pixels a frame wrote change,
+// however they are scattered.
+TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixels)
+{
+    Win32Platform probe;
+    const int width = probe.ScreenWidth();
+    const int height = probe.ScreenHeight();
+    std::vector<ColorRef> expected(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            expected[static_cast<std::size_t>(y) * width + x] = MakeColor(x * 3 + y, (x ^ y) * 7, y * 5 + x);
+        }
+    }
+    const PixelRect whole{0, 0, width, height};
+    TakeScreenAreas()->WriteArea(whole, expected.data(), {&whole, 1});
+    ASSERT_EQ(Capture(width, height), expected) << "the pattern did not reach the screen";
+
+    BatchedSurface surface(TakeScreenAreas());
+    std::uint32_t seed = 99;
+    const auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+    };
+    for (int round = 0; round < 4; ++round) {
+        const PixelRect areas[] = {{100, 100, 300, 260}, {600, 40, 640, 90}};
+        surface.Prepare(areas);
+        for (int k = 0; k < 600; ++k) {
+            const PixelRect& area = areas[k % 2];
+            const int x = area.left + next(static_cast<int>(area.Width()));
+            const int y = area.top + next(static_cast<int>(area.Height()));
+            const ColorRef color = MakeColor(next(256), next(256), next(256));
+            surface.SetPixel(x, y, color);
+            expected[static_cast<std::size_t>(y) * width + x] = color;
+        }
+        surface.Flush();
+        ASSERT_EQ(Capture(width, height), expected) << "round " << round;
+    }
+}
+
+// The area screens keep their objects: over a long drag with clicks, played twice the same way,
+// the second time makes no device context or DIB, and all are freed once the workers' screens
+// are given back.
+TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTheEnd)
+{
+    Win32Platform platform;
+    LoadDefaults();
+    g_screenWidth = platform.ScreenWidth();
+    g_screenHeight = platform.ScreenHeight();
+    const ScreenObjectCounts start = ScreenObjects();
+    ScreenObjectCounts afterFirst;
+    {
+        WorkerScreen input(platform);
+        WorkerScreen render(platform);
+        for (int pass = 0; pass < 2; ++pass) {
+            g_sparks.clear();
+            SeedRandom(2026);
+            for (int tick = 0; tick < 240 || !g_sparks.empty(); ++tick) {
+                if (tick < 240) {
+                    g_prevCursor = g_cursor;
+                    g_cursor.x = 40 + tick * 4;
+                    g_cursor.y = 300 + static_cast<int>(120 * std::sin(tick * 0.05));
+                    g_cursor.color = input.Get().GetPixel(g_cursor.x, g_cursor.y);
+                    SpawnSparks(tick % 30 == 0 ? "MouseClick" : "MouseMove");
+                }
+                RenderTick(render);
+            }
+            if (pass == 0) {
+                afterFirst = ScreenObjects();
+                EXPECT_GT(afterFirst.made, start.made) << "the screens were never used";
+            }
+        }
+        EXPECT_EQ(ScreenObjects().made, afterFirst.made) << "the second pass made GDI objects";
+    }
+    const ScreenObjectCounts end = ScreenObjects();
+    EXPECT_EQ(end.made - start.made, end.freed - start.freed) << "objects were not freed with the screens";
 }
 
 class Win32Mouse : public ::testing::Test {

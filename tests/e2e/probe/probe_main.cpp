@@ -478,6 +478,96 @@ int RunPattern(PatternWindow window) {
   return 0;
 }
 
+// A window that shows a picture of its own making and changes it every 16 ms when it animates,
+// like a video or a clock: it draws straight onto its own DC and never asks itself to paint. So
+// every paint, erase or frame request it gets comes from elsewhere; each one is reported, after a
+// first {"ready":true} once the window has shown and painted.
+struct Animator {
+  bool animates;
+  int frame = 0;
+  bool ready = false;
+};
+
+void DrawAnimator(HWND hwnd, HDC dc, int frame) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  for (int band = 0; band < client.bottom; band += 8) {
+    const HBRUSH brush = CreateSolidBrush(RGB((band * 3 + frame * 7) & 0xFE, (band + frame * 3) & 0xFE,
+                                              (200 - band + frame) & 0xFE));
+    const RECT r = {0, band, client.right, band + 8};
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+  }
+}
+
+LRESULT CALLBACK AnimatorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* window = reinterpret_cast<Animator*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (message == WM_NCCREATE) {
+    window = static_cast<Animator*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  }
+  if (!window) return DefWindowProcW(hwnd, message, wParam, lParam);
+  const auto report = [window](const wchar_t* what) {
+    if (window->ready) Json().Str("asked", what).Print();
+  };
+  switch (message) {
+    case WM_NCPAINT:
+      report(L"frame");
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    case WM_ERASEBKGND:
+      report(L"erase");
+      return 1;
+    case WM_PAINT: {
+      report(L"paint");
+      PAINTSTRUCT paint;
+      const HDC dc = BeginPaint(hwnd, &paint);
+      DrawAnimator(hwnd, dc, window->frame);
+      EndPaint(hwnd, &paint);
+      return 0;
+    }
+    case WM_TIMER: {
+      ++window->frame;
+      const HDC dc = GetDC(hwnd);
+      DrawAnimator(hwnd, dc, window->frame);
+      ReleaseDC(hwnd, dc);
+      return 0;
+    }
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+int RunAnimator(const RECT& r, bool animates) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = AnimatorProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // The class brush a repaint request would wipe the window to.
+  windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  windowClass.lpszClassName = L"EmberwispProbeAnimator";
+  RegisterClassW(&windowClass);
+  Animator window{animates};
+  const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName,
+                                    animates ? L"animated" : L"still", WS_POPUP, r.left, r.top,
+                                    r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                    windowClass.hInstance, &window);
+  if (!hwnd) return 1;
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  UpdateWindow(hwnd);
+  window.ready = true;
+  Json().Bool("ready", true).Print();
+  if (animates) SetTimer(hwnd, 1, 16, nullptr);
+  CloseHandle(CreateThread(nullptr, 0, ReadCommands, hwnd, 0, nullptr));
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
 RECT WholeScreen() {
   return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
@@ -754,6 +844,13 @@ int main() {
                        std::wcstol(argv[4], nullptr, 10), std::wcstol(argv[5], nullptr, 10)};
     return RunPattern({rect, Layer::kNormal, false, false, 1});
   }
+  // A window that draws itself every 16 ms ("animated") or once ("still") and reports every
+  // paint, erase and frame request it gets.
+  if (command == L"animator" && argc == 7) {
+    const RECT rect = {std::wcstol(argv[3], nullptr, 10), std::wcstol(argv[4], nullptr, 10),
+                       std::wcstol(argv[5], nullptr, 10), std::wcstol(argv[6], nullptr, 10)};
+    return RunAnimator(rect, std::wstring(argv[2]) == L"animated");
+  }
   // A fullscreen program: over the whole screen and every window, in the foreground from "show".
   if (command == L"fullscreen" && argc == 2) {
     return RunPattern({WholeScreen(), Layer::kTopmost, true, true, 50});
@@ -765,7 +862,8 @@ int main() {
   if (command == L"busy-tray" && argc == 3) return RunBusyTray(argv[2]);
   std::fputs(
       "usage: emberwisp_probe windows | children HWND | tray | caption-buttons HWND\n"
-      "       | menu-text-width TEXT... | pattern [below] | painter L T R B | fullscreen\n"
+      "       | menu-text-width TEXT... | pattern [below] | painter L T R B\n"
+      "       | animator animated|still L T R B | fullscreen\n"
       "       | foreground | scene | post-quit HWND CODE | end-session HWND | busy-tray SECONDS\n",
       stderr);
   return 2;
