@@ -26,6 +26,10 @@ public:
     // A modal error box without owner; returns when the user closes it. Texts are UTF-8.
     virtual void ShowErrorBox(std::string_view caption, std::string_view text) = 0;
     virtual void Sleep(int milliseconds) = 0;
+    // How long the render worker may wait, with nothing in the air, for the input worker to add a
+    // spark or for a run state to change, instead of waking every tick; 0: it sleeps one tick as
+    // ever.
+    virtual int IdleWaitMs() { return 0; }
     // Seconds since 1970-01-01 00:00 UTC.
     virtual std::uint32_t CurrentTime() = 0;
 };

@@ -38,11 +38,36 @@ WorkerSlot& InputSlot()
     return *slot;
 }
 
+// The render worker's wait while nothing is in the air. A wake that comes before the wait is kept,
+// so none is lost between the worker's look at the list and its wait.
+struct IdleGate {
+    std::mutex mutex;
+    std::condition_variable woken;
+    bool wake = false;
+    std::uint64_t waits = 0;
+};
+
+IdleGate& RenderIdle()
+{
+    static auto* gate = new IdleGate;
+    return *gate;
+}
+
+void WaitIdle(int milliseconds)
+{
+    IdleGate& gate = RenderIdle();
+    std::unique_lock lock(gate.mutex);
+    ++gate.waits;
+    gate.woken.wait_for(lock, std::chrono::milliseconds(milliseconds), [&gate] { return gate.wake; });
+    gate.wake = false;
+}
+
 bool StartWorker(WorkerSlot& slot, void (*procedure)())
 {
     std::lock_guard lock(slot.mutex);
     if (slot.alive) {
         slot.restart = true;
+        WakeRenderWorker();
         return true;
     }
     if (!BeginThread(procedure)) {
@@ -138,7 +163,11 @@ void SpawnAtCursor(WorkerScreen& screen, std::string_view kind)
         g_cursor.color = screen.Get().GetPixel(g_cursor.x, g_cursor.y);
         g_cursorColorRead = true;
     }
+    const std::size_t before = g_sparks.size();
     SpawnSparks(kind);
+    if (g_sparks.size() != before) {
+        WakeRenderWorker();
+    }
 }
 
 } // namespace
@@ -161,6 +190,7 @@ void InputTick(WorkerScreen& screen, bool& buttonHeld)
                 platform.ShowErrorBox(kErrorBoxCaption, kErrorBoxText);
                 g_renderState = STATE_STOPPED;
                 g_inputState = STATE_STOPPED;
+                WakeRenderWorker();
             }
             g_cursorColorRead = false;
             const std::int64_t dx = std::llabs(std::int64_t{g_prevCursor.x} - g_cursor.x);
@@ -201,12 +231,21 @@ void RenderWorker()
     start();
     while (KeepRunning(RenderSlot(), mayRun, start, end)) {
         int sleepMs = 0;
+        bool idle = false;
         {
             std::lock_guard lock(g_engineLock);
             RenderTick(screen);
             sleepMs = TickSleepMs();
+            idle = g_sparks.empty();
         }
-        platform.Sleep(sleepMs);
+        // With nothing in the air the worker need not wake every tick: the input worker wakes it
+        // when it adds a spark, and so does every stop and start.
+        const int idleMs = platform.IdleWaitMs();
+        if (idle && idleMs > 0) {
+            WaitIdle(idleMs);
+        } else {
+            platform.Sleep(sleepMs);
+        }
     }
 }
 
@@ -236,6 +275,21 @@ void InputWorker()
     }
 }
 
+void WakeRenderWorker()
+{
+    IdleGate& gate = RenderIdle();
+    std::lock_guard lock(gate.mutex);
+    gate.wake = true;
+    gate.woken.notify_all();
+}
+
+std::uint64_t RenderIdleWaits()
+{
+    IdleGate& gate = RenderIdle();
+    std::lock_guard lock(gate.mutex);
+    return gate.waits;
+}
+
 bool IsRenderWorkerAlive() { return IsAlive(RenderSlot()); }
 bool IsInputWorkerAlive() { return IsAlive(InputSlot()); }
 
@@ -254,6 +308,7 @@ bool StopWorkers(std::chrono::milliseconds timeout)
 {
     g_inputState = STATE_STOPPED;
     g_renderState = STATE_STOPPED;
+    WakeRenderWorker();
     return WaitForWorkers(timeout);
 }
 
@@ -265,6 +320,7 @@ void CSparkEngine::ToggleAnimation()
     if (g_renderState == STATE_RUNNING) {
         g_inputState = STATE_STOPPED;
         g_renderState = STATE_STOPPED;
+        WakeRenderWorker();
     } else {
         g_renderState = STATE_RUNNING;
         g_inputState = STATE_RUNNING;

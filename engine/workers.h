@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 
@@ -50,6 +51,12 @@ void RenderTick(WorkerScreen& screen);
 // holds g_engineLock.
 void HideSparks(WorkerScreen& screen);
 void InputTick(WorkerScreen& screen, bool& buttonHeld);
+
+// Ends the render worker's idle wait, or the next one to begin: there is work, or a run state
+// changed.
+void WakeRenderWorker();
+// How many idle waits the render worker has begun, over the process.
+std::uint64_t RenderIdleWaits();
 
 bool IsRenderWorkerAlive();
 bool IsInputWorkerAlive();

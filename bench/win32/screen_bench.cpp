@@ -203,6 +203,7 @@ public:
         inner_.ShowErrorBox(caption, text);
     }
     void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
+    int IdleWaitMs() override { return inner_.IdleWaitMs(); }
     std::uint32_t CurrentTime() override { return inner_.CurrentTime(); }
 
 protected:

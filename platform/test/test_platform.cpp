@@ -299,6 +299,18 @@ void TestPlatform::Sleep(int milliseconds)
     changed_.wait(lock, [this, generation] { return wakeGeneration_ != generation; });
 }
 
+int TestPlatform::IdleWaitMs()
+{
+    std::lock_guard lock(mutex_);
+    return idleWaitMs_;
+}
+
+void TestPlatform::SetIdleWaitMs(int milliseconds)
+{
+    std::lock_guard lock(mutex_);
+    idleWaitMs_ = milliseconds;
+}
+
 std::uint32_t TestPlatform::CurrentTime()
 {
     std::lock_guard lock(mutex_);

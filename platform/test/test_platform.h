@@ -32,6 +32,7 @@ public:
     std::uint16_t GetLeftButtonState() override;
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
     void Sleep(int milliseconds) override;
+    int IdleWaitMs() override;
     std::uint32_t CurrentTime() override;
 
     // The picture; touch it only while no worker is between two sleeps.
@@ -51,6 +52,8 @@ public:
     void QueueButtonReadings(std::initializer_list<std::uint16_t> readings);
     void SetButtonSteady(std::uint16_t reading);
     void SetTime(std::uint32_t seconds);
+    // What IdleWaitMs answers: 0 (the default) keeps the render worker sleeping one tick at a time.
+    void SetIdleWaitMs(int milliseconds);
     // Runs on the worker's thread at the start of every cursor query or screen take.
     void OnCursorQuery(std::function<void()> hook);
     void OnTakeScreen(std::function<void()> hook);
@@ -138,6 +141,7 @@ private:
     std::deque<std::uint16_t> buttonReadings_;
     std::uint16_t buttonSteady_ = 0;
     std::uint32_t time_ = 0;
+    int idleWaitMs_ = 0;
     std::function<void()> onCursorQuery_;
     std::function<void()> onTakeScreen_;
     WriteHook beforeWrite_;

@@ -55,6 +55,9 @@ public:
     // Shown through the wide call, so that Russian texts come out right on any code page.
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
     void Sleep(int milliseconds) override;
+    // A quarter of a second: stops and starts wake the render worker at once, and a run state
+    // written anywhere else is still seen soon.
+    int IdleWaitMs() override { return 250; }
     std::uint32_t CurrentTime() override;
 
 private:

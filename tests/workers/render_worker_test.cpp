@@ -72,6 +72,51 @@ TEST_F(RenderWorkerTest, ExpiredSparksLeaveTheListAndTheScreenInTheirTick)
     EXPECT_TRUE(ScreenIsBackground());
 }
 
+// Where the platform lets it, the render worker with nothing in the air waits instead of waking
+// every tick. The wait is an hour here: only a wake can end it in the test's time.
+class IdleRenderWorkerTest : public RenderWorkerTest {
+protected:
+    void SetUp() override
+    {
+        RenderWorkerTest::SetUp();
+        platform_.SetIdleWaitMs(3600 * 1000);
+        g_inputState = STATE_STOPPED;
+        g_renderState = STATE_RUNNING;
+        const std::uint64_t waits = RenderIdleWaits();
+        ASSERT_TRUE(engine_.StartRenderWorker());
+        ASSERT_TRUE(platform_.AwaitCounts([waits](const auto&) { return RenderIdleWaits() > waits; }));
+        EXPECT_EQ(platform_.GetCounts().renderSleeps, 0) << "an idle tick slept a tick";
+    }
+};
+
+TEST_F(IdleRenderWorkerTest, ABurstOfTheInputWorkerWakesItAndItDrawsAtOnce)
+{
+    g_screenWidth = kWidth;
+    g_cursor = {30, 20, 0};
+    platform_.SetCursor(30, 20);
+    platform_.SetButtonSteady(0x8000);
+    g_inputState = STATE_RUNNING;
+    ASSERT_TRUE(engine_.StartInputWorker());
+    ASSERT_TRUE(platform_.AwaitSleepers(2)) << "the render worker did not wake for the burst";
+    EXPECT_FALSE(g_sparks.empty());
+    EXPECT_FALSE(ScreenIsBackground()) << "the burst was not drawn";
+    EXPECT_EQ(platform_.GetCounts().renderSleeps, 1) << "with sparks in the air it sleeps a tick";
+}
+
+TEST_F(IdleRenderWorkerTest, AStopOrAStartEndsTheWait)
+{
+    SeedRandom(77);
+    const int firstAfterSeed = NextRandom();
+    SeedRandom(1);
+    const std::uint64_t waits = RenderIdleWaits();
+    platform_.SetTime(77);
+    ASSERT_TRUE(engine_.StartRenderWorker()) << "a start while it lives";
+    ASSERT_TRUE(platform_.AwaitCounts([waits](const auto&) { return RenderIdleWaits() > waits; }));
+    EXPECT_EQ(NextRandom(), firstAfterSeed) << "it started over with the new seed";
+    engine_.ToggleAnimation();
+    EXPECT_TRUE(WaitForWorkers(TestPlatform::kWaitBound)) << "the stop did not end the wait";
+}
+
 TEST_F(RenderWorkerTest, AStopWrittenMidTickLetsTheTickFinishAndEndsAfterTheSleep)
 {
     g_sparks.push_back(LitSpark(10, 10, 1, 1, 0));
