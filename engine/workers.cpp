@@ -201,8 +201,13 @@ void InputTick(WorkerScreen& screen, bool& buttonHeld)
         }
     }
     if (s.clickEnabled) {
-        if (platform.GetLeftButtonState() == 0x8000 && !buttonHeld) {
+        const std::uint16_t state = platform.GetLeftButtonState();
+        if (state == 0x8000 && !buttonHeld) {
             buttonHeld = true;
+            SpawnAtCursor(screen, "MouseClick");
+        } else if (state == 0x0001 && !buttonHeld) {
+            // A tap: pressed and released again since the last query, within one tick. The button
+            // is up, so nothing is held.
             SpawnAtCursor(screen, "MouseClick");
         } else if (platform.GetLeftButtonState() == 0) {
             buttonHeld = false;

@@ -98,7 +98,10 @@ TEST_F(InputWorkerTest, OneClickBurstPerPressOfTheLeftButton)
     };
     const Case cases[] = {
         {"held for many ticks", {}, 0x8000, {1, 1, 1, 1, 1}},
-        {"pressed and released between ticks", {0x0001, 0x0000}, 0x0000, {0, 0, 0}},
+        {"a tap: pressed and released between ticks", {0x0001, 0x0000}, 0x0000, {1, 1, 1}},
+        {"two taps", {0x0001, 0x0001}, 0x0000, {1, 2, 2}},
+        {"a tap, then a press held", {0x0001, 0x8000}, 0x8000, {1, 2, 2}},
+        {"a tap reading while the button is held", {0x8000, 0x0001, 0x0000}, 0x0000, {1, 1, 1}},
         {"press seen first as 0x8001", {0x8001, 0x8000}, 0x8000, {0, 1, 1}},
         {"released then pressed again", {0x8000, 0x0000, 0x0000, 0x8001, 0x8000}, 0x8000, {1, 1, 1, 2, 2}},
         {"down but never read as 0 in between", {0x8000, 0x8001, 0x8000}, 0x8000, {1, 1, 1}},
