@@ -25,14 +25,26 @@ NOTIFYICONDATAW IconRecord(HWND owner, UINT flags)
 
 } // namespace
 
+HICON LoadTrayIcon()
+{
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SPARK), IMAGE_ICON,
+                                         GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
+                                         LR_DEFAULTCOLOR));
+}
+
 bool AddTrayIcon(HWND owner)
 {
     static_assert(std::size(kTip) <= 64);
     NOTIFYICONDATAW data = IconRecord(owner, NIF_MESSAGE | NIF_ICON | NIF_TIP);
     data.uCallbackMessage = WM_TRAYNOTIFY;
-    data.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SPARK));
+    data.hIcon = LoadTrayIcon();
     std::copy(std::begin(kTip), std::end(kTip), data.szTip);
-    return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    const bool added = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    // The shell keeps a copy of its own.
+    if (data.hIcon != nullptr) {
+        DestroyIcon(data.hIcon);
+    }
+    return added;
 }
 
 void RemoveTrayIcon(HWND owner)

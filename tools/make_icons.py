@@ -4,7 +4,9 @@
     python3 tools/make_icons.py [output directory, default res/]
 
 The images are computed from a formula, so every run writes the same bytes:
-  spark.ico           icon 128, the tray icon and the About box: 32 x 32, 256 colours
+  spark.ico           icon 128, the tray icon and the About box: 16, 20, 24, 32 and 48 pixels
+                      square, 256 colours, so that the tray gets its small-icon size at 100 %,
+                      125 %, 150 %, 200 % and 300 % without scaling
   settings_window.ico icon 133, the settings window: 32 x 32 in 16 and in 256 colours
 """
 
@@ -14,6 +16,7 @@ import struct
 import sys
 
 SIZE = 32
+SPARK_SIZES = (16, 20, 24, 32, 48)
 # Pixels dimmer than this are left transparent by the mask.
 VISIBLE = 0.12
 
@@ -51,8 +54,12 @@ def ember(t):
     return stops[-1][1]
 
 
-def brightness_grid():
-    return [[glow(x, y) for x in range(SIZE)] for y in range(SIZE)]
+def brightness_grid(size=SIZE):
+    """The spark at the given size: each pixel takes the brightness at its centre, in the units of
+    the 32-pixel drawing."""
+    scale = SIZE / size
+    return [[glow((x + 0.5) * scale - 0.5, (y + 0.5) * scale - 0.5) for x in range(size)]
+            for y in range(size)]
 
 
 def nearest(colour, palette):
@@ -62,6 +69,7 @@ def nearest(colour, palette):
 
 def image(grid, bits):
     """One icon image as stored in an .ico: BITMAPINFOHEADER, palette, colour rows, mask rows."""
+    size = len(grid)
     if bits == 8:
         palette = [ember(i / 255) for i in range(256)]
         index = lambda t: round(t * 255)
@@ -71,38 +79,39 @@ def image(grid, bits):
 
     colour_rows = []
     mask_rows = []
-    for y in reversed(range(SIZE)):  # bottom-up, as in a bitmap
+    for y in reversed(range(size)):  # bottom-up, as in a bitmap
         indices = []
         mask = 0
-        for x in range(SIZE):
+        for x in range(size):
             t = grid[y][x]
             if t < VISIBLE:
                 indices.append(0)
-                mask |= 1 << (SIZE - 1 - x)
+                mask |= 1 << (size - 1 - x)
             else:
                 indices.append(index(t))
         if bits == 8:
             colour_rows.append(bytes(indices))
         else:
-            colour_rows.append(bytes((indices[i] << 4) | indices[i + 1] for i in range(0, SIZE, 2)))
-        mask_rows.append(struct.pack(">I", mask))
+            colour_rows.append(bytes((indices[i] << 4) | indices[i + 1] for i in range(0, size, 2)))
+        # Mask rows are padded to 32 bits.
+        mask_rows.append((mask << (31 - (size - 1) % 32)).to_bytes((size + 31) // 32 * 4, "big"))
 
     pixels = b"".join(colour_rows) + b"".join(mask_rows)
-    header = struct.pack("<IiiHHIIiiII", 40, SIZE, 2 * SIZE, 1, bits, 0, len(pixels), 0, 0,
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, len(pixels), 0, 0,
                          len(palette), 0)
     table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
     return header + table + pixels
 
 
 def ico(images):
-    """An .ico file holding the given (bits, image) pairs."""
+    """An .ico file holding the given (size, bits, image) triples."""
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for bits, data in images:
+    for size, bits, data in images:
         colours = 0 if bits == 8 else 1 << bits
-        out += struct.pack("<BBBBHHII", SIZE, SIZE, colours, 0, 1, bits, len(data), offset)
+        out += struct.pack("<BBBBHHII", size, size, colours, 0, 1, bits, len(data), offset)
         offset += len(data)
-    return out + b"".join(data for _, data in images)
+    return out + b"".join(data for _, _, data in images)
 
 
 def main():
@@ -110,8 +119,9 @@ def main():
     out_dir = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else root / "res"
     grid = brightness_grid()
     full = image(grid, 8)
-    (out_dir / "spark.ico").write_bytes(ico([(8, full)]))
-    (out_dir / "settings_window.ico").write_bytes(ico([(4, image(grid, 4)), (8, full)]))
+    spark = [(size, 8, image(brightness_grid(size), 8)) for size in SPARK_SIZES]
+    (out_dir / "spark.ico").write_bytes(ico(spark))
+    (out_dir / "settings_window.ico").write_bytes(ico([(SIZE, 4, image(grid, 4)), (SIZE, 8, full)]))
 
 
 if __name__ == "__main__":
