@@ -5,10 +5,31 @@ NATIVE := native asan tsan
 WINDOWS := win32 win64
 BUILDS := $(addprefix build-,$(NATIVE) $(WINDOWS))
 
-.PHONY: run test dist deps hardening $(NATIVE) $(WINDOWS) $(BUILDS)
+.PHONY: help run test build clean dist deps hardening $(NATIVE) $(WINDOWS) $(BUILDS)
+
+# A bare `make` only lists the targets: every other target installs Debian packages first.
+help:
+	@echo "make run         the program under Wine (with an X display), or a recording of it"
+	@echo "                 into build/run/ (without one)"
+	@echo "make test        builds every preset and runs every test: native, sanitizers, Windows"
+	@echo "                 32- and 64-bit under Wine, the release check"
+	@echo "make build       builds every preset, runs no test"
+	@echo "make docs        records the program and refreshes the pictures in docs/"
+	@echo "make bench-wine  the screen benchmark under Wine (prints figures; about five minutes)"
+	@echo "make dist        release zips of both executables in build/dist/"
+	@echo "make clean       removes build/"
+	@echo ""
+	@echo "run, test, build, docs, bench-wine and dist first install the Debian packages they need"
+	@echo "(tools/install_deps.sh, with sudo when not root); that adds the i386 architecture for"
+	@echo "32-bit Wine."
 
 run: deps
 	bash tools/run.sh
+
+build: $(BUILDS)
+
+clean:
+	rm -rf build
 
 test: $(NATIVE) $(WINDOWS) hardening
 

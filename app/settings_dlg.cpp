@@ -165,6 +165,14 @@ BOOL CSettingsDlg::OnInitDialog()
     SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
 
     FillControls(m_engine.GetDefaults());
+    // The value columns are as narrow as three digits at the dialog's font: the edits keep one
+    // point on either side instead of the font's margins, so that every value shows whole.
+    for (HWND child = GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t kind[8] = {};
+        if (GetClassNameW(child, kind, static_cast<int>(std::size(kind))) > 0 && _wcsicmp(kind, L"Edit") == 0) {
+            SendMessageW(child, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(1, 1));
+        }
+    }
     // At a start at log-on the shell may not be ready for icons yet: rather than run without
     // one, try again for a while.
     if (!AddTrayIcon(m_hWnd)) {

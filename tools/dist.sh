@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the release executables of both word sizes, checks them as `make test` does, and packs
+# Builds the release executables of both word sizes, runs the release check of `make test` on
+# them (PE headers, imports, manifest, version), and packs
 # each with the README (and its picture) and the licence into build/dist/emberwisp-VERSION-win32.zip / -win64.zip,
 # VERSION being the ProductVersion of the version resource in the built file.
 set -euo pipefail
@@ -27,7 +28,7 @@ for word in win32 win64; do
   staging=build/dist/$name
   mkdir -p "$staging/docs"
   cp "build/${word}-release/app/emberwisp.exe" README.md LICENSE "$staging/"
-  # The README shows the recording from there.
+  # The README shows its pictures from there.
   cp docs/emberwisp.gif "$staging/docs/"
   touch -t "$stamp" "$staging" "$staging"/* "$staging"/docs/*
   (cd build/dist && TZ=UTC zip -q -X -r "$name.zip" "$name")

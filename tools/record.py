@@ -6,9 +6,12 @@
 
 Starts an Xvfb screen with one Wine desktop (tools/wine_session.sh), puts a landscape wallpaper
 and two ordinary windows on it (the probe's scene), starts emberwisp.exe, moves the mouse along
-a scripted path with a few clicks while it reads the screen about 30 times a second, ends the
-program through its tray menu's "Выход", and writes DIR/emberwisp.gif (the area around the
-cursor's path) and DIR/busiest.png (the frame with the most sparks).
+a scripted path with a few clicks while it reads the screen about 30 times a second, opens the
+tray menu, ends the program through its "Выход", and writes into DIR:
+  emberwisp.gif  the area around the cursor's path, from the first frame that shows the cursor
+  busiest.png    the frame with the most sparks
+  closeup.png    that moment around the sparks, enlarged 4 times with every pixel kept square
+  menu.png       the tray menu open over the desktop
 """
 
 import argparse
@@ -34,8 +37,11 @@ INNER = "EMBERWISP_RECORD_WORK"
 STARTED = "EMBERWISP_RECORD_STARTED"
 SCREEN_SIZE = (1024, 768)
 # The part of the screen in the pictures: both windows and the whole path, with room for the
-# sparks that fall below it.
-AREA = (192, 140, 832, 580)
+# sparks that fall below it; most of the path runs over the dark hills and the evening sky.
+AREA = (192, 180, 832, 620)
+# The close-up: this much of the busiest frame, around its sparks, enlarged this many times.
+CLOSEUP = (160, 110)
+CLOSEUP_SCALE = 4
 FRAMES_PER_SECOND = 30
 READS_PER_FRAME = 3
 # Long enough after the last move for the last sparks to go dark and expire.
@@ -136,12 +142,12 @@ def glide(start, end, steps, wobble=0):
     return points
 
 
-PATH_START = (240, 520)
+PATH_START = (240, 580)
 
 
 def script(input_):
-    """The xdotool commands of the whole performance: glides over the wallpaper and the two
-    windows, a click on each window and on the wallpaper, and a drag."""
+    """The xdotool commands of the whole performance: glides over the hills, the sky and one of
+    the windows, clicks on the hills, on the sky and on the window, and a drag over the hills."""
     commands = []
     here = PATH_START
 
@@ -151,25 +157,48 @@ def script(input_):
         here = point
 
     def click():
-        commands.extend(["sleep", 0.1, "click", 1, "sleep", 0.45])
+        # Held for longer than a tick, as a hand holds it.
+        commands.extend(["sleep", 0.1, "mousedown", 1, "sleep", 0.08, "mouseup", 1, "sleep", 0.45])
 
-    to((400, 290), 40, 60)
+    to((330, 590), 24, 20)
     click()
-    to((650, 420), 36, -50)
+    to((420, 300), 40, 60)
     click()
-    to((740, 210), 30, 40)
+    to((680, 585), 44, -50)
     click()
-    to((330, 470), 50, -80)
+    to((800, 230), 36, 40)
+    click()
+    to((290, 545), 56, -80)
     commands.extend(["mousedown", 1])
-    to((520, 540), 30, 20)
+    to((620, 600), 34, 20)
     commands.extend(["mouseup", 1])
-    to((600, 500), 14)
+    to((560, 570), 14)
     return commands
+
+
+def wait_for_cursor(screen):
+    """Waits until Xvfb's picture shows the mouse pointer at the start of the path, whole: the
+    first frames of a session show no pointer, or a torn one."""
+    cursorless = desktop.Screen.capture()
+    x, y = PATH_START
+    spot = (x, y, x + 12, y + 20)
+    previous = None
+
+    def shown():
+        nonlocal previous
+        rows = screen.grab().rows(spot)
+        steady = rows == previous and screen.grab().differences(cursorless, spot)
+        previous = rows
+        time.sleep(0.05)
+        return bool(steady)
+
+    desktop.wait_for(shown, "the mouse pointer on the screen")
 
 
 def record(progress):
     """Plays the script and keeps the area of every frame: [(time, rgb bytes, sparks)]."""
     screen = Recording.screen
+    wait_for_cursor(screen)
     player = Recording.input.start(*script(Recording.input))
     frames = []
     progress.show("recording the cursor's path")
@@ -196,8 +225,25 @@ def record(progress):
     return frames
 
 
+def write_closeup(frame_path, rgb, out):
+    """The busiest moment around the middle of its sparks, enlarged with square pixels."""
+    width, height = AREA[2] - AREA[0], AREA[3] - AREA[1]
+    spark = bytes(desktop.SPARK_RGB)
+    points = [(i // 3 % width, i // 3 // width) for i in range(0, len(rgb), 3)
+              if rgb[i:i + 3] == spark]
+    cx = sum(p[0] for p in points) // len(points) if points else width // 2
+    cy = sum(p[1] for p in points) // len(points) if points else height // 2
+    left = min(max(cx - CLOSEUP[0] // 2, 0), width - CLOSEUP[0])
+    top = min(max(cy - CLOSEUP[1] // 2, 0), height - CLOSEUP[1])
+    closeup = os.path.join(out, "closeup.png")
+    desktop.run(["convert", frame_path, "-crop", f"{CLOSEUP[0]}x{CLOSEUP[1]}+{left}+{top}",
+                 "+repage", "-filter", "point", "-resize", f"{CLOSEUP_SCALE * 100}%", closeup])
+    return closeup
+
+
 def write_pictures(frames, out, work, gif_tool):
-    """The GIF with each frame shown as long as it lasted, and the busiest frame as a PNG."""
+    """The GIF with each frame shown as long as it lasted, the busiest frame as a PNG and its
+    close-up."""
     width, height = AREA[2] - AREA[0], AREA[3] - AREA[1]
     header = b"P6 %d %d 255\n" % (width, height)
     listing = os.path.join(work, "frames.txt")
@@ -217,7 +263,24 @@ def write_pictures(frames, out, work, gif_tool):
     desktop.run([gif_tool, listing, framed, str(busiest), png])
     # Leaves out of each frame the pixels that the one before already shows: a third the size.
     desktop.run(["gifsicle", "-O3", framed, "-o", gif])
+    write_closeup(os.path.join(work, f"frame{busiest:04d}.ppm"), frames[busiest][1], out)
     return gif, png, frames[busiest][2]
+
+
+def save_menu(out):
+    """Opens the tray menu and keeps a picture of it over the desktop, with the tray below it."""
+    case = Recording()
+    menu, _ = case.open_menu()
+    left, top, right, bottom = menu["rect"]
+    frame = Recording.screen.grab()
+    rect = (max(left - 160, 0), max(top - 60, 0), frame.width, frame.height)
+    path = os.path.join(out, "menu.ppm")
+    frame.save_ppm(rect, path)
+    png = os.path.join(out, "menu.png")
+    desktop.run(["convert", path, png])
+    os.remove(path)
+    case.close_menu(menu)
+    return png
 
 
 def save_screen(path):
@@ -240,6 +303,8 @@ def run_inside(args, work, started):
     try:
         Recording.start_scene()
         frames = record(progress)
+        progress.show("a picture of the tray menu")
+        menu = save_menu(os.path.abspath(args.out))
         progress.show('ending the program through its tray menu\'s "Выход"')
         Recording().choose("Выход")
         code = Recording.program.wait_exit()
@@ -266,6 +331,8 @@ def run_inside(args, work, started):
                   f"{seconds:.1f} s ({len(frames) / seconds:.0f} a second)", done=True)
     print(f"  animation:     {gif} ({os.path.getsize(gif) // 1024} KB)")
     print(f"  busiest frame: {png} ({sparks} pixels in the spark colour)")
+    print(f"  close-up:      {os.path.join(out, 'closeup.png')}")
+    print(f"  tray menu:     {menu}")
     return 0
 
 

@@ -10,6 +10,7 @@ if [ -n "${DISPLAY:-}" ] && size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {pr
   cmake --build --preset win32 --target emberwisp
   export WINEPREFIX="$PWD/build/wine-run" WINEDEBUG=-all
   if [ ! -d "$WINEPREFIX" ]; then wineboot -i; fi
+  bash tools/wine_fonts.sh "$WINEPREFIX"
   echo "Emberwisp runs in a Wine desktop of ${size}; choose \"Выход\" in its tray menu to end it."
   exec wine explorer "/desktop=Emberwisp,${size}" build/win32/app/emberwisp.exe
 fi

@@ -98,6 +98,7 @@ export DISPLAY=:$display
 log=$session/wine.log
 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" timeout 300 wineboot -i >"$log" 2>&1 ||
   fail "wineboot failed, see $log"
+"$(dirname "$0")/wine_fonts.sh" "$WINEPREFIX" || fail "the prefix's fonts could not be copied"
 # Every program of the prefix then runs in the one virtual desktop named Default.
 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$log" 2>&1 ||
   fail "registry edit failed"

@@ -260,6 +260,12 @@ class Probe:
     def children(self, hwnd):
         return self.ask("children", hwnd)
 
+    def text_fit(self, hwnd):
+        """For each static text, push button and edit of the dialog: what its text needs in the
+        dialogs' font and the room the control gives it, in points ("height": a static text
+        that wraps, measured by its height)."""
+        return self.ask("text-fit", hwnd)
+
     def tray_icons(self):
         """The icons the taskbar shows now: [{"tool": tip, "rect": [l, t, r, b]}]."""
         lines = self.ask("tray")
@@ -378,8 +384,10 @@ def read_menu(frame, rect, work_dir):
     crop = os.path.join(work_dir, "menu.ppm")
     scaled = os.path.join(work_dir, "menu.png")
     frame.save_ppm(rect, crop)
-    # Tesseract reads these small menu fonts reliably only when they are enlarged.
-    run(["convert", crop, "-resize", "400%", scaled])
+    # Tesseract reads these small menu fonts reliably only when they are enlarged: at 4 times
+    # it reads Tahoma's "м" as "н", at 3, 5 and 6 times right.
+    scale = 5
+    run(["convert", crop, "-resize", f"{scale * 100}%", scaled])
     tsv = run(["tesseract", scaled, "stdout", "-l", "rus+eng", "--psm", "6", "tsv"],
               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode("utf-8")
     lines = collections.OrderedDict()
@@ -388,7 +396,7 @@ def read_menu(frame, rect, work_dir):
         if len(cells) < 12 or cells[0] != "5" or not cells[11].strip():
             continue
         key = tuple(int(c) for c in cells[2:5])
-        x, y, w, h = (int(c) / 4 for c in cells[6:10])
+        x, y, w, h = (int(c) / scale for c in cells[6:10])
         lines.setdefault(key, []).append((left + x, top + y, left + x + w, top + y + h,
                                           cells[11].strip()))
     if not lines:

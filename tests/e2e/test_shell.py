@@ -65,7 +65,16 @@ class ShellTest(ProgramCase):
         self.assertEqual(address[0]["class"].lower(), "edit")
         self.assertRegex(address[0]["text"], r"^(https?://)?[\w-]+(\.[\w-]+)+(/\S*)?$")
         self.assertTrue(address[0]["style"] & ES_READONLY, "the web address is read-only")
+        self.assert_texts_fit(box)
         return box
+
+    def assert_texts_fit(self, window):
+        """Every text of the window shows whole at the dialogs' font."""
+        measured = self.probe.text_fit(window["hwnd"])
+        self.assertTrue(measured, "no control was measured")
+        cut = [m for m in measured if m["need"] > m["room"]]
+        self.maxDiff = None
+        self.assertEqual(cut, [], "texts that do not fit their controls")
 
     def press_key_in(self, window, name):
         """A key pressed in window, as a user's: after a click on its title bar, which gives it the
@@ -123,6 +132,7 @@ class ShellTest(ProgramCase):
         controls = self.controls(window)
         self.assertEqual({i: controls[i]["text"] for i in DEFAULT_TEXTS if i in controls},
                          DEFAULT_TEXTS)
+        self.assert_texts_fit(window)
         self.assertEqual({i: controls[i]["checked"] for i in (1000, 1001, 1003)},
                          {1000: 0, 1001: 1, 1003: 1})
         self.assertEqual({i: controls[i]["enabled"] for i in (1, 1004)}, {1: False, 1004: False})

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,6 +157,68 @@ BOOL CALLBACK PrintChild(HWND hwnd, LPARAM) {
   }
   json.Print();
   return TRUE;
+}
+
+// The text of a control of another process, asked of the control itself.
+std::wstring ControlText(HWND hwnd) {
+  wchar_t text[512] = {};
+  DWORD_PTR copied = 0;
+  SendMessageTimeoutW(hwnd, WM_GETTEXT, std::size(text), reinterpret_cast<LPARAM>(text),
+                      SMTO_ABORTIFHUNG, 2000, &copied);
+  return text;
+}
+
+// For every static text, push button and edit of a dialog of another process: what its text
+// needs in the dialogs' font, 8-point "MS Shell Dlg" as the program's templates name it, and the
+// room the control gives it. Another process's font cannot be selected here, so the font is made
+// anew. An edit's room is its client width less its margins, a push button's its client width,
+// and a static text, which wraps, is measured by the height DrawText gives it.
+int PrintTextFit(HWND dialog) {
+  const HDC dc = GetDC(nullptr);
+  LOGFONTW face = {};
+  face.lfHeight = -MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72);
+  face.lfCharSet = DEFAULT_CHARSET;
+  wcscpy_s(face.lfFaceName, L"MS Shell Dlg");
+  const HFONT font = CreateFontIndirectW(&face);
+  const HGDIOBJ old = SelectObject(dc, font);
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    const std::wstring kind = ClassName(child);
+    const LONG style = GetWindowLongW(child, GWL_STYLE);
+    const std::wstring text = ControlText(child);
+    RECT client = {};
+    GetClientRect(child, &client);
+    Json json;
+    json.Int("id", GetDlgCtrlID(child)).Str("class", kind).Str("text", text);
+    if (_wcsicmp(kind.c_str(), L"Edit") == 0) {
+      DWORD_PTR margins = 0;
+      SendMessageTimeoutW(child, EM_GETMARGINS, 0, 0, SMTO_ABORTIFHUNG, 2000, &margins);
+      SIZE extent = {};
+      GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+      json.Int("need", extent.cx).Int("room", client.right - LOWORD(margins) - HIWORD(margins));
+    } else if (_wcsicmp(kind.c_str(), L"Button") == 0 &&
+               ((style & BS_TYPEMASK) == BS_PUSHBUTTON || (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)) {
+      RECT need = {};
+      DrawTextW(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_SINGLELINE);
+      json.Int("need", need.right).Int("room", client.right);
+    } else if (_wcsicmp(kind.c_str(), L"Static") == 0 && !text.empty() &&
+               (style & SS_TYPEMASK) <= SS_RIGHT) {
+      RECT need = {0, 0, client.right, 0};
+      const UINT prefix = (style & SS_NOPREFIX) ? DT_NOPREFIX : 0;
+      DrawTextW(dc, text.c_str(), -1, &need, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | prefix);
+      // The widest line unwrapped, to tell how much wider a box would have to be.
+      RECT line = {};
+      DrawTextW(dc, text.c_str(), -1, &line, DT_CALCRECT | DT_EXPANDTABS | prefix);
+      json.Int("need", need.bottom).Int("room", client.bottom).Bool("height", true)
+          .Int("width", line.right).Int("boxWidth", client.right);
+    } else {
+      continue;
+    }
+    json.Print();
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  return 0;
 }
 
 // TTTOOLINFOW as a shell of the given pointer size lays it out: Wine passes the record of a
@@ -583,8 +646,8 @@ int PrintForeground() {
 }
 
 // An evening landscape as the desktop's wallpaper, drawn with plain GDI: a sky in bands from
-// night blue to a warm horizon, two ranges of hills and a few stars. Its blues are all even, so
-// no pixel has the spark colour.
+// night blue to a warm horizon and two ranges of hills. Its blues are all even, so no pixel has
+// the spark colour; nothing in it is as small as a spark.
 void PaintLandscape(HDC dc, const RECT& area) {
   const int width = area.right;
   const int height = area.bottom;
@@ -596,14 +659,6 @@ void PaintLandscape(HDC dc, const RECT& area) {
     const RECT band = {0, y, width, y + kBand};
     FillRect(dc, &band, brush);
     DeleteObject(brush);
-  }
-  unsigned seed = 12345;
-  for (int i = 0; i < 120; ++i) {
-    seed = seed * 1103515245 + 12345;
-    const int x = static_cast<int>((seed >> 8) % static_cast<unsigned>(width));
-    seed = seed * 1103515245 + 12345;
-    const int y = static_cast<int>((seed >> 8) % static_cast<unsigned>(height / 2));
-    SetPixelV(dc, x, y, RGB(230, 230, 244));
   }
   const struct {
     int base, swell;
@@ -823,6 +878,7 @@ int main() {
     return 0;
   }
   if (command == L"tray" && argc == 2) return PrintTray();
+  if (command == L"text-fit" && argc == 3) return PrintTextFit(ParseHandle(argv[2]));
   if (command == L"caption-buttons" && argc == 3) return PrintCaptionButtons(ParseHandle(argv[2]));
   if (command == L"menu-text-width" && argc >= 3) {
     for (int i = 2; i < argc; ++i) {
@@ -861,7 +917,7 @@ int main() {
   if (command == L"end-session" && argc == 3) return EndSession(ParseHandle(argv[2]));
   if (command == L"busy-tray" && argc == 3) return RunBusyTray(argv[2]);
   std::fputs(
-      "usage: emberwisp_probe windows | children HWND | tray | caption-buttons HWND\n"
+      "usage: emberwisp_probe windows | children HWND | text-fit HWND | tray | caption-buttons HWND\n"
       "       | menu-text-width TEXT... | pattern [below] | painter L T R B\n"
       "       | animator animated|still L T R B | fullscreen\n"
       "       | foreground | scene | post-quit HWND CODE | end-session HWND | busy-tray SECONDS\n",
