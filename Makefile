@@ -5,7 +5,7 @@ NATIVE := native asan tsan
 WINDOWS := win32 win64
 BUILDS := $(addprefix build-,$(NATIVE) $(WINDOWS))
 
-.PHONY: help run test build clean dist deps hardening $(NATIVE) $(WINDOWS) $(BUILDS)
+.PHONY: help run test build clean docs dist deps hardening $(NATIVE) $(WINDOWS) $(BUILDS)
 
 # A bare `make` only lists the targets: every other target installs Debian packages first.
 help:
@@ -30,6 +30,13 @@ build: $(BUILDS)
 
 clean:
 	rm -rf build
+
+# The README's pictures, from a new recording on a virtual screen (whether or not there is a
+# display).
+DOC_PICTURES := emberwisp.gif closeup.png menu.png
+docs: deps
+	env -u DISPLAY bash tools/run.sh
+	cp $(addprefix build/run/,$(DOC_PICTURES)) docs/
 
 test: $(NATIVE) $(WINDOWS) hardening
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release executables of both word sizes, runs the release check of `make test` on
-# them (PE headers, imports, manifest, version), and packs
-# each with the README (and its picture) and the licence into build/dist/emberwisp-VERSION-win32.zip / -win64.zip,
-# VERSION being the ProductVersion of the version resource in the built file.
+# them (PE headers, imports, manifest, version), and packs each with the README, its pictures
+# and the licence into build/dist/emberwisp-VERSION-win32.zip / -win64.zip, VERSION being the
+# ProductVersion of the version resource in the built file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
