@@ -131,18 +131,30 @@ void HideSparks(WorkerScreen& screen)
     }
 }
 
+namespace {
+
+// Ticks in a row that found a fullscreen program in front. Guarded by g_engineLock.
+int g_fullscreenTicks = 0;
+
+} // namespace
+
 // With nothing in the air there is nothing to step, draw or remove: an idle tick leaves the
 // screen alone. While a fullscreen program is in front the animation pauses: its sparks are taken
-// off the screen and the list waits, unchanged, until the program has gone.
+// off the screen and the list waits, unchanged, until the program has gone. In the tick it comes
+// to the front it is still painting itself over the sparks, and the pixels put back in that
+// moment could land on its picture; so the sparks come off one tick later, over what it painted.
 void RenderTick(WorkerScreen& screen)
 {
     if (g_sparks.empty()) {
         return;
     }
     if (screen.OfPlatform().FullscreenProgramInFront()) {
-        HideSparks(screen);
+        if (++g_fullscreenTicks > 1) {
+            HideSparks(screen);
+        }
         return;
     }
+    g_fullscreenTicks = 0;
     RenderFrame(screen.Get());
 }
 

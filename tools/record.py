@@ -273,7 +273,7 @@ def save_menu(out):
     menu, _ = case.open_menu()
     left, top, right, bottom = menu["rect"]
     frame = Recording.screen.grab()
-    rect = (max(left - 160, 0), max(top - 60, 0), frame.width, frame.height)
+    rect = (max(left - 360, 0), max(top - 200, 0), frame.width, frame.height)
     path = os.path.join(out, "menu.ppm")
     frame.save_ppm(rect, path)
     png = os.path.join(out, "menu.png")

@@ -42,6 +42,7 @@ public:
     void Prepare(std::span<const PixelRect> areas) override
     {
         named_.assign(areas.begin(), areas.end());
+        lastNamed_ = 0;
         inFrame_ = true;
     }
     void Flush() override { inFrame_ = false; }
@@ -49,14 +50,21 @@ public:
 private:
     void CheckNamed(int x, int y)
     {
-        if (inFrame_ && std::none_of(named_.begin(), named_.end(), [x, y](const PixelRect& r) { return r.Contains(x, y); })) {
+        if (!inFrame_ || (lastNamed_ < named_.size() && named_[lastNamed_].Contains(x, y))) {
+            return;
+        }
+        const auto found = std::find_if(named_.begin(), named_.end(), [x, y](const PixelRect& r) { return r.Contains(x, y); });
+        if (found == named_.end()) {
             owner_.unnamedTouches_.fetch_add(1, std::memory_order_relaxed);
+        } else {
+            lastNamed_ = static_cast<std::size_t>(found - named_.begin());
         }
     }
 
     TestPlatform& owner_;
     bool inFrame_ = false;
     std::vector<PixelRect> named_;
+    std::size_t lastNamed_ = 0; // calls come spark by spark: the last area found usually holds the next point
 };
 
 // The picture as whole areas, the batched view's screen; destroyed with the view.

@@ -178,7 +178,21 @@ public:
         ::BitBlt(screen, bounds.left, bounds.top, static_cast<int>(bounds.Width()), static_cast<int>(bounds.Height()),
                  memory_, bounds.left - area.left, bounds.top - area.top, SRCCOPY);
         ::SelectClipRgn(screen, nullptr);
+        SendNow(screen, bounds);
+    }
+
+    // The write must reach the screen now, right after the copy that decided it, and not later
+    // over whatever another window paints meanwhile, nor after the next frame's copy has found
+    // the screen without it. Windows needs only the batch flushed. Wine queues drawing for the
+    // display server until a request that waits for an answer: reading a pixel is one. Its value
+    // is not used.
+    static void SendNow(HDC screen, const PixelRect& area)
+    {
         ::GdiFlush();
+        static const bool queued = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+        if (queued) {
+            ::GetPixel(screen, area.left, area.top);
+        }
     }
 
 private:

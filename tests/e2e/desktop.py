@@ -126,18 +126,16 @@ class Frame:
                 out.write(b"".join(bytes(self.rgb(x, y)) for x in range(left, right)))
 
 
+def pattern_pixel(x, y, phase):
+    """The colour (R, G, B) of a pattern window's point (x, y) of its client area."""
+    return ((x * 3 + y + phase * 7) & 0xFF, ((x ^ y) * 5 + phase * 11) & 0xFF,
+            ((x // 8 + y // 8 + phase) & 0x0F) << 4)
+
+
 def pattern_rows(width, height, phase):
     """What a pattern window of the probe (PatternPixel) shows in its client area, row by row,
     as R, G, B bytes."""
-    columns = range(width)
-    rows = []
-    for y in range(height):
-        row = bytearray(3 * width)
-        row[0::3] = bytes((x * 3 + y + phase * 7) & 0xFF for x in columns)
-        row[1::3] = bytes(((x ^ y) * 5 + phase * 11) & 0xFF for x in columns)
-        row[2::3] = bytes(((x // 8 + y // 8 + phase) & 0x0F) << 4 for x in columns)
-        rows.append(bytes(row))
-    return rows
+    return [b"".join(bytes(pattern_pixel(x, y, phase)) for x in range(width)) for y in range(height)]
 
 
 def describe_points(points):

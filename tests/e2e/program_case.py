@@ -236,10 +236,16 @@ class PatternBackgroundCase(ProgramCase):
         # What an earlier test left on the screen does not count against this one.
         self.background.repaint()
 
-    def assert_screen(self, expected, what, ignore=None, rect=None, timeout=5.0):
+    def assert_screen(self, expected, what, ignore=None, rect=None, timeout=5.0, earlier=()):
         """Waits until rect, by default the screen above the taskbar, shows expected pixel for
         pixel but for the rect ignore, and fails with what is left otherwise; the last picture
-        is kept in the work directory."""
+        is kept in the work directory.
+
+        earlier: pictures of windows that showed or hid while sparks flew, from picture_of. A
+        window that paints in the moment between a frame's copy of the screen and its write-back
+        loses the points the frame wrote there, and they then show the picture that was there
+        before: that race is accepted, a point of the spark colour never is.
+        """
         rect = rect or self.above_taskbar
         after = None
 
@@ -253,11 +259,33 @@ class PatternBackgroundCase(ProgramCase):
             return [p for p in after.differences(expected, rect) if outside(p)]
 
         changed = poll(differences, lambda points: not points, timeout, 0.3)
-        if changed:
+        left = self.not_shown_before(after, changed, earlier)
+        if len(left) < len(changed):
+            print(f"{what}: {len(changed) - len(left)} points show the picture of a window from "
+                  f"before they were written, lost to a repaint between a frame's copy and its "
+                  f"write-back")
+        if left:
             name = "".join(c if c.isalnum() else "_" for c in what)[:60]
             after.save_ppm((0, 0, after.width, after.height),
                            os.path.join(self.work_dir, f"{name}.ppm"))
-            self.fail(f"{what}: {describe_points(changed)}")
+            colours = {point: after.rgb(*point) for point in left[:6]}
+            self.fail(f"{what}: {describe_points(left)}; colours {colours}")
+
+    @staticmethod
+    def not_shown_before(after, points, earlier):
+        """The points whose colour in after none of the earlier pictures showed there, or that
+        have the spark colour."""
+        def shown_before(x, y):
+            colour = after.rgb(x, y)
+            return colour != SPARK_RGB and any(
+                left <= x < right and top <= y < bottom and frame.rgb(x, y) == colour
+                for (left, top, right, bottom), frame in earlier)
+
+        return [(x, y) for x, y in points if not shown_before(x, y)]
+
+    def picture_of(self, rect):
+        """What the framebuffer shows in rect now, for assert_screen's earlier pictures."""
+        return rect, self.screen.grab()
 
     def learn_menu(self):
         """Opens the menu, reads it and closes it again; returns its entries."""
@@ -266,6 +294,7 @@ class PatternBackgroundCase(ProgramCase):
         wait_for(lambda: not self.screen.sparks(), "the sparks to die")
         menu, entries = self.open_menu()
         type(self).known_menu = (menu, entries, self.screen.grab().rows(menu["rect"]))
+        type(self).menu_picture = self.picture_of(menu["rect"])
         self.close_menu(menu)
         return entries
 
@@ -280,7 +309,16 @@ class PatternBackgroundCase(ProgramCase):
         self.input.click(*centre(self.icon["rect"]), button=3)
         wait_for(lambda: similar(self.screen.grab(), menu["rect"], picture), "the tray menu",
                  interval=0.01)
-        self.input.xdotool("mousemove", *item, "mousedown", 1, "sleep", 0.1, "mouseup", 1)
+        self.input.xdotool("mousemove", *item)
+        # The menu as it shows the chosen item lit, one of the pictures it leaves behind it: the
+        # item's row left of the pointer, which Xvfb draws into the picture, changes.
+        band = next(e.band for e in entries if e.kind == "item" and e.band[0] <= item[1] < e.band[1])
+        lit = (menu["rect"][0] + 2, max(band[0], menu["rect"][1]), item[0] - 2,
+               min(band[1], menu["rect"][3]))
+        unlit = self.menu_picture[1].rows(lit)
+        poll(lambda: self.screen.grab().rows(lit), lambda rows: rows != unlit, 0.5, 0.01)
+        type(self).chosen_picture = self.picture_of(menu["rect"])
+        self.input.xdotool("mousedown", 1, "sleep", 0.1, "mouseup", 1)
 
     def learn_window(self, window):
         """Remembers where window shows and what it looks like with no spark over it."""

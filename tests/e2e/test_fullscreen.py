@@ -28,7 +28,8 @@ class FullscreenTest(PatternBackgroundCase):
         self.assertTrue(shown["foreground"], "the fullscreen window is not in the foreground")
         picture = self.before.with_picture(whole, pattern_rows(whole[2], whole[3], shown["phase"]))
         with self.subTest("the sparks in the air when it came to the front"):
-            self.assert_screen(picture, "sparks over the fullscreen window", rect=whole)
+            self.assert_screen(picture, "sparks over the fullscreen window", rect=whole,
+                               earlier=[(whole, self.before)])
         mover.wait()
 
         # Moves and clicks all over it; every look at the screen must show only its picture.
@@ -40,7 +41,9 @@ class FullscreenTest(PatternBackgroundCase):
         while mover.poll() is None:
             # The framebuffer at once for spark centres, then a capture without the pointer.
             sparks = self.screen.sparks()
-            changed = Screen.capture().differences(picture, whole)
+            after = Screen.capture()
+            changed = self.not_shown_before(after, after.differences(picture, whole),
+                                            [(whole, self.before)])
             looks += 1
             worst = max(worst, changed, list(sparks), key=len)
         self.assertGreater(looks, 3)
@@ -58,4 +61,5 @@ class FullscreenTest(PatternBackgroundCase):
         except AssertionError as error:
             raise AssertionError(f"{error}; in the foreground: {foreground}") from None
         self.input.move(*self.REST)
-        self.assert_screen(self.before, "the desktop after the fullscreen window")
+        self.assert_screen(self.before, "the desktop after the fullscreen window",
+                           earlier=[(whole, picture)])

@@ -47,6 +47,12 @@ protected:
 TEST_F(FullscreenTest, AFullscreenProgramPausesTheAnimationWithNothingOnTheScreenAndNoBursts)
 {
     platform_.SetFullscreenProgramInFront(true);
+    const std::vector<ColorRef> painted = platform_.Screen().Pixels();
+    const TestPlatform::Counts arrival = platform_.GetCounts();
+    TickBoth();
+    EXPECT_EQ(platform_.GetCounts().ScreenCalls(), arrival.ScreenCalls())
+        << "the screen was touched in the tick the program came to the front, while it paints itself";
+    EXPECT_EQ(platform_.Screen().Pixels(), painted);
     TickBoth();
     EXPECT_TRUE(ScreenIsBackground()) << "the sparks were not taken off";
     const std::vector<std::int32_t> paused = Ages();
