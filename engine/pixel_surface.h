@@ -28,6 +28,13 @@ constexpr PixelRect Union(const PixelRect& a, const PixelRect& b)
             a.bottom > b.bottom ? a.bottom : b.bottom};
 }
 
+// What both hold; empty when they do not overlap.
+constexpr PixelRect Intersection(const PixelRect& a, const PixelRect& b)
+{
+    return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top, a.right < b.right ? a.right : b.right,
+            a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
 // What the renderer needs of a screen: single-pixel reads and writes. Origin top-left, x to the
 // right, y downwards. A read of a point that cannot be read gives kInvalidColor; a write there is
 // ignored.

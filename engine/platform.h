@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pixel_surface.h"
+#include "spark_layer.h"
 
 // Everything the workers need of the operating system. The Windows program and the tests each
 // install one implementation before any worker starts.
@@ -14,6 +15,9 @@ public:
 
     // The whole screen for one tick; destroying the surface gives it back.
     virtual std::unique_ptr<PixelSurface> TakeScreen() = 0;
+    // The layer the sparks are shown on, which then never read or write the screen; nullptr: they
+    // are drawn onto the screen. The same for the life of the platform.
+    virtual SparkLayer* Layer() { return nullptr; }
     virtual std::int32_t ScreenWidth() = 0;
     virtual std::int32_t ScreenHeight() = 0;
     // False when the position cannot be read; x and y are then left as they were.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "settings.h"
+#include "spark_layer.h"
 
 std::atomic<std::int32_t> g_screenWidth{0};
 std::atomic<std::int32_t> g_screenHeight{0};
@@ -216,4 +217,92 @@ void DrawSparks(PixelSurface& hdc)
         DrawGlow(hdc, spark);
     }
     hdc.Flush();
+}
+
+namespace {
+
+// A point of the layer while it is composed: the colour so far, premultiplied, and how much of
+// what lies beneath still shows through. Kept in floats so that glows laid over each other round
+// once, at the end.
+struct LayerPoint {
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+    float through = 1.0f;
+};
+
+// A layer's coverage and colour are fractions and bytes: an intensity outside 0-100 or a channel
+// outside 0-255 is taken at the nearest end.
+float Coverage(std::int32_t intensity) { return static_cast<float>(std::clamp(intensity, 0, 100)) / 100.0f; }
+float Channel(std::int32_t value) { return static_cast<float>(std::clamp(value, 0, 255)); }
+
+std::uint32_t Byte(float value) { return static_cast<std::uint32_t>(std::clamp(value, 0.0f, 255.0f) + 0.5f); }
+
+} // namespace
+
+void ComposeSparks(LayerImage& image)
+{
+    const ColorRef sparkColor = g_settings.sparkColor;
+    const std::int32_t width = g_screenWidth;
+    const std::int32_t height = g_screenHeight;
+
+    PixelRect bounds;
+    for (const Spark& spark : g_sparks) {
+        if (TestBeforePainting(spark, width, height) == PaintTest::Look) {
+            const PixelRect reach = AroundPoint(spark.x, spark.y, PaintReach(spark));
+            bounds = bounds.Empty() ? reach : Union(bounds, reach);
+        }
+    }
+    bounds = Intersection(bounds, PixelRect{0, 0, width, height});
+    image.bounds = bounds;
+    image.pixels.clear();
+    if (bounds.Empty()) {
+        return;
+    }
+
+    static std::vector<LayerPoint> points;
+    points.assign(static_cast<std::size_t>(bounds.Size()), LayerPoint{});
+    const auto at = [&](int x, int y) -> LayerPoint* {
+        if (!bounds.Contains(x, y)) {
+            return nullptr;
+        }
+        return &points[static_cast<std::size_t>((y - bounds.top) * bounds.Width() + (x - bounds.left))];
+    };
+
+    // Every glow blend b + (t - b) * i / 100 is the layer's "over" with coverage i / 100: the
+    // same sparks in the same order give the screen's colours, to rounding, over any background.
+    const GlowTarget target = CurrentGlowTarget();
+    const float glow[3] = {Channel(target.red), Channel(target.green), Channel(target.blue)};
+    for (auto it = g_sparks.rbegin(); it != g_sparks.rend(); ++it) {
+        const Spark& spark = *it;
+        if (TestBeforePainting(spark, width, height) != PaintTest::Look) {
+            continue;
+        }
+        LayerPoint& centre = *at(spark.x, spark.y);
+        centre = {static_cast<float>(RedOf(sparkColor)), static_cast<float>(GreenOf(sparkColor)),
+                  static_cast<float>(BlueOf(sparkColor)), 0.0f};
+        const std::int32_t reach = PaintReach(spark);
+        if (reach == 0) {
+            continue;
+        }
+        const std::int32_t step = GlowStep(spark);
+        ForEachGlowPoint(reach, [&](std::int32_t i, std::int32_t j) {
+            LayerPoint* point = at(spark.x + i, spark.y + j);
+            if (point == nullptr) {
+                return;
+            }
+            const float a = Coverage(GlowIntensity(step, spark.radius, i, j));
+            point->red = point->red * (1.0f - a) + glow[0] * a;
+            point->green = point->green * (1.0f - a) + glow[1] * a;
+            point->blue = point->blue * (1.0f - a) + glow[2] * a;
+            point->through *= 1.0f - a;
+        });
+    }
+
+    image.pixels.resize(points.size());
+    std::transform(points.begin(), points.end(), image.pixels.begin(), [](const LayerPoint& p) {
+        const std::uint32_t alpha = Byte(255.0f * (1.0f - p.through));
+        const auto premultiplied = [alpha](float c) { return std::min(Byte(c), alpha); };
+        return alpha << 24 | premultiplied(p.red) << 16 | premultiplied(p.green) << 8 | premultiplied(p.blue);
+    });
 }

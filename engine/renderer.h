@@ -5,6 +5,7 @@
 
 #include "pixel_surface.h"
 #include "spark.h"
+#include "spark_layer.h"
 
 // Size of the screen in points, set by the input worker at each start; 0 until then.
 // Written and read without g_engineLock, so each is one indivisible value.
@@ -25,3 +26,9 @@ void DrawSparks(PixelSurface& hdc);
 // as if none had been painted: the next frame writes nothing back for them. The caller holds
 // g_engineLock.
 void HideSparks(PixelSurface& hdc);
+
+// One frame on a layer over the screen instead: a picture of the sparks that DrawSparks would
+// paint, in its order and at its intensities, composed without reading a pixel. A spark over a
+// point of its own colour is shown all the same, and intensities and glow channels are taken
+// within their ranges. Changes no spark. The caller holds g_engineLock.
+void ComposeSparks(LayerImage& image);

@@ -126,6 +126,10 @@ void RenderFrame(PixelSurface& screen)
 
 void HideSparks(WorkerScreen& screen)
 {
+    if (SparkLayer* layer = screen.Layer()) {
+        layer->Hide();
+        return;
+    }
     if (std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) { return !s.hidden; })) {
         HideSparks(screen.Get());
     }
@@ -143,26 +147,35 @@ int g_fullscreenTicks = 0;
 // off the screen and the list waits, unchanged, until the program has gone. In the tick it comes
 // to the front it is still painting itself over the sparks, and the pixels put back in that
 // moment could land on its picture; so the sparks come off one tick later, over what it painted.
+// A layer puts nothing back and is hidden at once.
 void RenderTick(WorkerScreen& screen)
 {
     if (g_sparks.empty()) {
         return;
     }
+    SparkLayer* layer = screen.Layer();
     if (screen.OfPlatform().FullscreenProgramInFront()) {
-        if (++g_fullscreenTicks > 1) {
+        if (++g_fullscreenTicks > 1 || layer != nullptr) {
             HideSparks(screen);
         }
         return;
     }
     g_fullscreenTicks = 0;
-    RenderFrame(screen.Get());
+    if (layer == nullptr) {
+        RenderFrame(screen.Get());
+        return;
+    }
+    StepSparks();
+    ComposeSparks(screen.Picture());
+    layer->Show(screen.Picture());
+    RemoveExpiredSparks();
 }
 
 namespace {
 
 // Whether g_cursor's colour was read at its position. The colour only becomes the underColor of
 // the sparks a burst starts there, so it is read in the tick of a burst, before the burst, and not
-// in every tick. Guarded by g_engineLock.
+// in every tick; a layer needs no colour from the screen. Guarded by g_engineLock.
 bool g_cursorColorRead = true;
 
 // No burst is thrown over a fullscreen program.
@@ -171,7 +184,7 @@ void SpawnAtCursor(WorkerScreen& screen, std::string_view kind)
     if (screen.OfPlatform().FullscreenProgramInFront()) {
         return;
     }
-    if (!g_cursorColorRead) {
+    if (!g_cursorColorRead && screen.Layer() == nullptr) {
         g_cursor.color = screen.Get().GetPixel(g_cursor.x, g_cursor.y);
         g_cursorColorRead = true;
     }

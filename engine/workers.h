@@ -23,6 +23,10 @@ public:
     WorkerScreen& operator=(const WorkerScreen&) = delete;
 
     Platform& OfPlatform() { return platform_; }
+    // The layer the sparks are shown on instead of the screen, if the platform has one, and the
+    // worker's picture for it.
+    SparkLayer* Layer() { return platform_.Layer(); }
+    LayerImage& Picture() { return picture_; }
     PixelSurface& Get()
     {
         if (!screen_) {
@@ -37,6 +41,7 @@ public:
 private:
     Platform& platform_;
     std::unique_ptr<PixelSurface> screen_;
+    LayerImage picture_;
 };
 
 // One frame on the given screen: move every spark, draw, drop the expired. The caller holds
@@ -47,8 +52,8 @@ void RenderFrame(PixelSurface& screen);
 // belongs to one input worker: set when its click burst is thrown, cleared once the button reads
 // fully released.
 void RenderTick(WorkerScreen& screen);
-// Takes the painted sparks off the screen, taking the screen only if one is painted; the caller
-// holds g_engineLock.
+// Takes the painted sparks off the screen, taking the screen only if one is painted, or hides the
+// layer; the caller holds g_engineLock.
 void HideSparks(WorkerScreen& screen);
 void InputTick(WorkerScreen& screen, bool& buttonHeld);
 

@@ -5,11 +5,6 @@
 
 namespace {
 
-PixelRect Intersection(const PixelRect& a, const PixelRect& b)
-{
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
-
 bool Overlap(const PixelRect& a, const PixelRect& b) { return !Intersection(a, b).Empty(); }
 
 // One copy of both costs no more than two copies of their own.

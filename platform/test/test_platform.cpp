@@ -307,6 +307,53 @@ void TestPlatform::Sleep(int milliseconds)
     changed_.wait(lock, [this, generation] { return wakeGeneration_ != generation; });
 }
 
+class TestPlatform::RecordingLayer final : public SparkLayer {
+public:
+    void Show(const LayerImage& image) override
+    {
+        std::lock_guard lock(mutex_);
+        ++record_.shows;
+        record_.showing = image;
+    }
+    void Hide() override
+    {
+        std::lock_guard lock(mutex_);
+        ++record_.hides;
+        record_.showing = {};
+    }
+    LayerRecord Get()
+    {
+        std::lock_guard lock(mutex_);
+        return record_;
+    }
+
+private:
+    std::mutex mutex_;
+    LayerRecord record_;
+};
+
+ColorRef ComposedOver(const LayerImage& image, int x, int y, ColorRef below)
+{
+    if (!image.bounds.Contains(x, y)) {
+        return below;
+    }
+    const std::uint32_t point = image.pixels[static_cast<std::size_t>((y - image.bounds.top) * image.bounds.Width() +
+                                                                      (x - image.bounds.left))];
+    const std::uint32_t through = 255 - (point >> 24);
+    const auto channel = [&](int shift, int under) {
+        return static_cast<int>((point >> shift) & 0xFF) + (under * static_cast<int>(through) + 127) / 255;
+    };
+    return MakeColor(channel(16, RedOf(below)), channel(8, GreenOf(below)), channel(0, BlueOf(below)));
+}
+
+TestPlatform::~TestPlatform() = default;
+
+void TestPlatform::UseLayer() { layer_ = std::make_unique<RecordingLayer>(); }
+
+SparkLayer* TestPlatform::Layer() { return layer_.get(); }
+
+TestPlatform::LayerRecord TestPlatform::GetLayerRecord() { return layer_ ? layer_->Get() : LayerRecord{}; }
+
 int TestPlatform::IdleWaitMs()
 {
     std::lock_guard lock(mutex_);

@@ -13,6 +13,10 @@
 #include "memory_surface.h"
 #include "platform.h"
 
+// What a compositor shows of a layer's point over a screen colour: the premultiplied colour plus
+// what shows through, rounded.
+ColorRef ComposedOver(const LayerImage& image, int x, int y, ColorRef below);
+
 // A scripted stand-in for Windows that lets a test drive the workers tick by tick: the screen is
 // a MemorySurface, the cursor and the left button replay what the test sets, the error box stays
 // open until the test closes it, and Sleep blocks until the test wakes the sleepers (or returns at
@@ -23,6 +27,7 @@ public:
     enum class Kind { Unknown, Render, Input };
 
     TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill = 0);
+    ~TestPlatform() override;
 
     std::unique_ptr<PixelSurface> TakeScreen() override;
     std::int32_t ScreenWidth() override;
@@ -34,6 +39,7 @@ public:
     void Sleep(int milliseconds) override;
     int IdleWaitMs() override;
     std::uint32_t CurrentTime() override;
+    SparkLayer* Layer() override;
 
     // The picture; touch it only while no worker is between two sleeps.
     MemorySurface& Screen() { return screen_; }
@@ -43,6 +49,16 @@ public:
     // screen's scenes into many areas.
     enum class Access { PerPixel, Batched };
     void SetScreenAccess(Access access, std::int64_t copyCallInPixels = kCopyCallInPixels);
+
+    // Shows the sparks on a layer instead of the screen; set before any worker starts.
+    void UseLayer();
+    // What the layer was told: pictures shown, hides, and what it shows now (empty when hidden).
+    struct LayerRecord {
+        int shows = 0;
+        int hides = 0;
+        LayerImage showing;
+    };
+    LayerRecord GetLayerRecord();
 
     void SetReportedScreenSize(std::int32_t width, std::int32_t height);
     void SetCursor(std::int32_t x, std::int32_t y);
@@ -119,6 +135,7 @@ private:
     class LentScreen;
     class LentAreas;
     class LentBatched;
+    class RecordingLayer;
     // Records which worker thread made a call; a thread's kind is known by its first call (the
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
     Kind Track(Kind kindIfFirst);
@@ -142,6 +159,7 @@ private:
     std::uint16_t buttonSteady_ = 0;
     std::uint32_t time_ = 0;
     int idleWaitMs_ = 0;
+    std::unique_ptr<RecordingLayer> layer_;
     std::function<void()> onCursorQuery_;
     std::function<void()> onTakeScreen_;
     WriteHook beforeWrite_;
