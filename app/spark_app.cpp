@@ -26,7 +26,9 @@ BOOL CSparkApp::InitInstance()
     CWinApp::InitInstance();
     SetRegistryKey(L"Local AppWizard-Generated Applications");
 
-    Win32Platform platform;
+    // Where the desktop is composited every read of the screen is a read-back of the whole
+    // composed desktop, too slow for a frame: the sparks go on a layer over it instead.
+    Win32Platform platform(kDefaultScreenAccess, ChooseSparkDisplay(GetCommandLineW(), DesktopIsComposited()));
     SetPlatform(platform);
 
     {

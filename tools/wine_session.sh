@@ -2,11 +2,13 @@
 # Runs one command inside a private Windows test environment: an Xvfb screen, a fresh Wine
 # prefix and one Wine virtual desktop that covers the whole X screen.
 #
-#   tools/wine_session.sh [--size WxH] [--fbdir DIR] -- COMMAND [ARGS...]
+#   tools/wine_session.sh [--size WxH] [--fbdir DIR] [--composite] -- COMMAND [ARGS...]
 #
 #   --size WxH   size of the X screen and of the virtual desktop (default 1280x1024). The desktop
 #                sits at (0, 0), so X root coordinates (xdotool) are Windows screen coordinates.
 #   --fbdir DIR  Xvfb keeps the live framebuffer in DIR/Xvfb_screen0 (an XWD file).
+#   --composite  a composited X screen instead (xcompmgr), and Wine's windows straight on it,
+#                with no virtual desktop: layered windows are blended with what lies beneath.
 #
 # COMMAND runs with these variables exported:
 #   DISPLAY            the Xvfb display, e.g. :1
@@ -29,16 +31,18 @@ fail() {
 }
 
 usage() {
-  sed -n '4,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,11p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 125
 }
 
 size=1280x1024
 fbdir=
+composite=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) [ $# -ge 2 ] || usage; size=$2; shift 2 ;;
     --fbdir) [ $# -ge 2 ] || usage; fbdir=$2; shift 2 ;;
+    --composite) composite=1; shift ;;
     --) shift; break ;;
     *) usage ;;
   esac
@@ -56,12 +60,17 @@ export LANG=C.UTF-8
 export WINE_SESSION_SIZE=$size
 for variable in "${!LC_@}"; do unset "$variable"; done
 xvfb_pid=
+compositor_pid=
 
 # shellcheck disable=SC2317  # run by the EXIT trap
 teardown() {
   # Without a prefix of its own wineserver -k would pick the caller's default one.
   if [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 || true
+  fi
+  if [ -n "$compositor_pid" ]; then
+    kill "$compositor_pid" 2>/dev/null || true
+    wait "$compositor_pid" 2>/dev/null || true
   fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
@@ -82,7 +91,7 @@ started=$(date +%s%N)
 
 # Xvfb picks a free display itself and writes its number once it accepts connections.
 mkfifo "$session/displayfd"
-xvfb_args=(-screen 0 "${size}x24" -nolisten tcp -displayfd 3)
+xvfb_args=(-screen 0 "${size}x24" -nolisten tcp -displayfd 3 +extension Composite)
 if [ -n "$fbdir" ]; then
   mkdir -p "$fbdir"
   xvfb_args+=(-fbdir "$fbdir")
@@ -99,11 +108,16 @@ log=$session/wine.log
 WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" timeout 300 wineboot -i >"$log" 2>&1 ||
   fail "wineboot failed, see $log"
 "$(dirname "$0")/wine_fonts.sh" "$WINEPREFIX" || fail "the prefix's fonts could not be copied"
-# Every program of the prefix then runs in the one virtual desktop named Default.
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$log" 2>&1 ||
-  fail "registry edit failed"
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f >>"$log" 2>&1 ||
-  fail "registry edit failed"
+if [ "$composite" = 1 ]; then
+  xcompmgr >"$session/xcompmgr.log" 2>&1 &
+  compositor_pid=$!
+else
+  # Every program of the prefix then runs in the one virtual desktop named Default.
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$log" 2>&1 ||
+    fail "registry edit failed"
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f >>"$log" 2>&1 ||
+    fail "registry edit failed"
+fi
 # Let the start-up processes and the server end, so that the desktop starts afresh with the
 # settings above.
 timeout 120 wineserver -w || fail "the start-up processes did not end"
@@ -116,8 +130,8 @@ timeout 120 wineserver -w || fail "the start-up processes did not end"
 mkfifo "$session/hold"
 exec {hold_fd}<>"$session/hold"
 wine cmd.exe <"$session/hold" >>"$log" 2>&1 {hold_fd}>&- &
-desktop_up=0
-for _ in $(seq 300); do
+desktop_up=$composite
+for _ in $(seq $((300 * (1 - composite)))); do
   if xwininfo -root -children 2>/dev/null | grep -q "\"Default - Wine desktop\".* ${size}+0+0 "; then
     desktop_up=1
     break
@@ -127,7 +141,9 @@ done
 [ "$desktop_up" = 1 ] || fail "the virtual desktop did not appear"
 
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
-echo "wine_session: DISPLAY=$DISPLAY, ${size} desktop, ready in ${elapsed_ms} ms" >&2
+kind=desktop
+[ "$composite" = 1 ] && kind="composited screen"
+echo "wine_session: DISPLAY=$DISPLAY, ${size} ${kind}, ready in ${elapsed_ms} ms" >&2
 
 status=0
 "$@" {hold_fd}>&- || status=$?

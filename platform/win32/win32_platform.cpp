@@ -250,23 +250,6 @@ private:
     std::vector<INT> cornerCounts_;
 };
 
-// Whether the desktop is composited: each read of the screen is then a read-back of the composed
-// desktop. dwmapi is loaded from System32 only, so that no DLL beside the program is ever loaded.
-bool DesktopIsComposited()
-{
-    const HMODULE dwm = ::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (dwm == nullptr) {
-        return false;
-    }
-    using IsCompositionEnabled = HRESULT(WINAPI*)(BOOL*);
-    const auto query = reinterpret_cast<IsCompositionEnabled>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(dwm, "DwmIsCompositionEnabled")));
-    BOOL enabled = FALSE;
-    const bool composited = query != nullptr && SUCCEEDED(query(&enabled)) && enabled;
-    ::FreeLibrary(dwm);
-    return composited;
-}
-
 std::wstring Widen(std::string_view utf8)
 {
     if (utf8.empty() || utf8.size() > static_cast<std::size_t>(INT_MAX)) {
@@ -282,11 +265,51 @@ std::wstring Widen(std::string_view utf8)
     return wide;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<AreaScreen> TakeScreenAreas() { return std::make_unique<AreaScreenDc>(); }
 
 ScreenObjectCounts ScreenObjects() { return {g_screenObjectsMade.load(), g_screenObjectsFreed.load()}; }
+
+// dwmapi is loaded from System32 only, so that no DLL beside the program is ever loaded.
+bool DesktopIsComposited()
+{
+    const HMODULE dwm = ::LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (dwm == nullptr) {
+        return false;
+    }
+    using IsCompositionEnabled = HRESULT(WINAPI*)(BOOL*);
+    const auto query = reinterpret_cast<IsCompositionEnabled>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(dwm, "DwmIsCompositionEnabled")));
+    BOOL enabled = FALSE;
+    const bool composited = query != nullptr && SUCCEEDED(query(&enabled)) && enabled;
+    ::FreeLibrary(dwm);
+    return composited;
+}
+
+SparkDisplay ChooseSparkDisplay(const wchar_t* commandLine, bool composited)
+{
+    SparkDisplay display = composited ? SparkDisplay::Layer : SparkDisplay::Screen;
+    int count = 0;
+    LPWSTR* arguments = ::CommandLineToArgvW(commandLine, &count);
+    if (arguments == nullptr) {
+        return display;
+    }
+    for (int k = 1; k < count; ++k) {
+        if (::lstrcmpiW(arguments[k], L"/overlay") == 0) {
+            display = SparkDisplay::Layer;
+        } else if (::lstrcmpiW(arguments[k], L"/screen") == 0) {
+            display = SparkDisplay::Screen;
+        }
+    }
+    ::LocalFree(arguments);
+    return display;
+}
+
+Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display)
+    : access_(access), layer_(display == SparkDisplay::Layer ? Win32Layer::Create() : nullptr)
+{
+}
 
 std::int64_t CopyCallInPixels() { return DesktopIsComposited() ? kCompositedCopyCallInPixels : kCopyCallInPixels; }
 

@@ -7,6 +7,7 @@
 
 #include "batched_surface.h"
 #include "platform.h"
+#include "win32_layer.h"
 
 // How a tick reaches the screen: one GetPixel or SetPixel per pixel, or frame-batched, with one
 // copy in and one clipped write-back per group of nearby sparks. Batched is the program's; the
@@ -35,11 +36,24 @@ ScreenObjectCounts ScreenObjects();
 // What one copy call is worth in pixels on this desktop: dearer where it is composited.
 std::int64_t CopyCallInPixels();
 
+// Whether the desktop is composited, where every read of the screen is a read-back of the
+// composed desktop.
+bool DesktopIsComposited();
+
+// Where the sparks are shown: written onto the screen, or on a layer over it.
+enum class SparkDisplay { Screen, Layer };
+
+// The way asked for on the command line, "/overlay" or "/screen" in any case, the last one if
+// both are given; otherwise the layer where the desktop is composited. Other arguments are
+// ignored.
+SparkDisplay ChooseSparkDisplay(const wchar_t* commandLine, bool composited);
+
 // The platform of the real program: the whole screen through its device context, the mouse
 // through the cursor and key-state queries. No Windows header leaks out of this one.
 class Win32Platform final : public Platform {
 public:
-    explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess) : access_(access) {}
+    // A layer that cannot be made leaves the sparks on the screen.
+    explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess, SparkDisplay display = SparkDisplay::Screen);
 
     // The device context is taken only once a tick touches the screen; destroying the surface
     // puts back what it wrote and releases it.
@@ -59,9 +73,11 @@ public:
     // written anywhere else is still seen soon.
     int IdleWaitMs() override { return 250; }
     std::uint32_t CurrentTime() override;
+    SparkLayer* Layer() override { return layer_.get(); }
 
 private:
     ScreenAccess access_;
+    std::unique_ptr<Win32Layer> layer_;
     // The window last found in front, and what was learnt of it.
     std::mutex foregroundMutex_;
     void* foreground_ = nullptr;

@@ -9,12 +9,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cwchar>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "batched_surface.h"
+#include "memory_surface.h"
+#include "motion.h"
 #include "color.h"
 #include "emitter.h"
 #include "settings.h"
@@ -414,3 +418,208 @@ TEST(Win32ErrorBox, ShowsUtf8TextsAsUnicodeAndReturnsWhenClosed)
 }
 
 }  // namespace
+
+TEST(Win32Display, TheCommandLineChoosesAndTheDesktopDecidesOtherwise)
+{
+    struct Case {
+        const wchar_t* commandLine;
+        bool composited;
+        SparkDisplay display;
+    };
+    const Case cases[] = {
+        {L"emberwisp.exe", true, SparkDisplay::Layer},
+        {L"emberwisp.exe", false, SparkDisplay::Screen},
+        {L"emberwisp.exe /screen", true, SparkDisplay::Screen},
+        {L"emberwisp.exe /overlay", false, SparkDisplay::Layer},
+        {L"\"C:\\Program Files\\emberwisp.exe\" /OVERLAY", false, SparkDisplay::Layer},
+        {L"emberwisp.exe /overlay /screen", true, SparkDisplay::Screen},
+        {L"emberwisp.exe /overlayx -screen screen", false, SparkDisplay::Screen},
+        {L"/overlay", false, SparkDisplay::Screen}, // the program's own name, not an argument
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ChooseSparkDisplay(c.commandLine, c.composited), c.display)
+            << std::string(c.commandLine, c.commandLine + std::wcslen(c.commandLine)) << " " << c.composited;
+    }
+}
+
+// The layer over a window of a pattern, on a composited screen (tools/wine_session.sh
+// --composite): what the screen shows is what the sparks painted onto that window would be, and
+// clicks go through to the window.
+class Win32LayerWindow : public ::testing::Test {
+protected:
+    static constexpr PixelRect kWindow{32, 32, 992, 736};
+
+    static ColorRef PatternAt(int x, int y) { return MakeColor(x * 7 + y, (x ^ y) * 3, y * 5 - x); }
+
+    static LRESULT CALLBACK PatternProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_LBUTTONDOWN) {
+            ++clicks;
+            return 0;
+        }
+        if (message != WM_PAINT) {
+            return ::DefWindowProcW(window, message, wParam, lParam);
+        }
+        PAINTSTRUCT paint;
+        const HDC dc = ::BeginPaint(window, &paint);
+        const int w = static_cast<int>(kWindow.Width());
+        const int h = static_cast<int>(kWindow.Height());
+        std::vector<std::uint32_t> bits(static_cast<std::size_t>(w) * h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const ColorRef c = PatternAt(kWindow.left + x, kWindow.top + y);
+                bits[static_cast<std::size_t>(y) * w + x] =
+                    static_cast<std::uint32_t>(RedOf(c) << 16 | GreenOf(c) << 8 | BlueOf(c));
+            }
+        }
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof info.bmiHeader, w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        ::SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, bits.data(), &info, DIB_RGB_COLORS);
+        ::EndPaint(window, &paint);
+        return 0;
+    }
+
+    void SetUp() override
+    {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = PatternProcedure;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"EmberwispTestPattern";
+        ::RegisterClassW(&windowClass);
+        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"pattern", WS_POPUP | WS_VISIBLE,
+                                    kWindow.left, kWindow.top, static_cast<int>(kWindow.Width()),
+                                    static_cast<int>(kWindow.Height()), nullptr, nullptr, windowClass.hInstance,
+                                    nullptr);
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(PumpUntil([this] { return Shows(PatternInside(kWindow)); })) << "the pattern window is not shown";
+        layer_ = ::Win32Layer::Create();
+        ASSERT_NE(layer_, nullptr);
+    }
+
+    void TearDown() override
+    {
+        layer_.reset();
+        if (window_ != nullptr) {
+            ::DestroyWindow(window_);
+        }
+    }
+
+    // Pumps the test's window while it waits for something the display does.
+    template <typename Done>
+    static bool PumpUntil(Done done)
+    {
+        return PollUntil([&done] {
+            MSG message;
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::DispatchMessageW(&message);
+            }
+            return done();
+        });
+    }
+
+    static std::vector<ColorRef> PatternInside(const PixelRect& area)
+    {
+        std::vector<ColorRef> pixels;
+        for (int y = area.top; y < area.bottom; ++y) {
+            for (int x = area.left; x < area.right; ++x) {
+                pixels.push_back(PatternAt(x, y));
+            }
+        }
+        return pixels;
+    }
+
+    static std::vector<ColorRef> Read(const PixelRect& area)
+    {
+        std::vector<ColorRef> pixels(static_cast<std::size_t>(area.Size()));
+        EXPECT_TRUE(TakeScreenAreas()->ReadArea(area, pixels.data()));
+        return pixels;
+    }
+
+    static bool Shows(const std::vector<ColorRef>& expected) { return Read(kWindow) == expected; }
+
+    static int Gap(ColorRef a, ColorRef b)
+    {
+        return std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
+                         std::abs(BlueOf(a) - BlueOf(b))});
+    }
+
+    static inline int clicks = 0;
+    HWND window_ = nullptr;
+    std::unique_ptr<::Win32Layer> layer_;
+};
+
+TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoThrough)
+{
+    const int width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int height = ::GetSystemMetrics(SM_CYSCREEN);
+    LoadDefaults();
+    g_screenWidth = width;
+    g_screenHeight = height;
+    g_sparks.clear();
+    SeedRandom(5150);
+    g_cursor = {512, 384, PatternAt(512, 384)};
+    g_prevCursor = g_cursor;
+    SpawnSparks("MouseClick");
+
+    // The same sparks painted onto the pattern, as the screen drawing would, at the first frame
+    // in which no spark falls on a point already showing the spark colour: the screen leaves such
+    // a spark out, the layer shows it.
+    MemorySurface painted(width, height);
+    bool ownColour = true;
+    for (int step = 0; step < 30 && ownColour; ++step) {
+        StepSparks();
+        for (int y = kWindow.top; y < kWindow.bottom; ++y) {
+            for (int x = kWindow.left; x < kWindow.right; ++x) {
+                painted.SetPixel(x, y, PatternAt(x, y));
+            }
+        }
+        std::vector<Spark> fresh = g_sparks;
+        std::swap(g_sparks, fresh);
+        DrawSparks(painted);
+        std::swap(g_sparks, fresh);
+        ownColour = std::any_of(fresh.begin(), fresh.end(), [](const Spark& s) {
+            return s.hidden && s.ticksLeft > 0 && (s.x != s.prevX || s.y != s.prevY);
+        });
+    }
+    ASSERT_FALSE(ownColour);
+    LayerImage image;
+    ComposeSparks(image);
+    ASSERT_FALSE(image.bounds.Empty());
+    ASSERT_EQ(Intersection(image.bounds, kWindow), image.bounds) << "the burst leaves the window";
+
+    layer_->Show(image);
+    const Spark& first = *std::find_if(g_sparks.begin(), g_sparks.end(), [](const Spark& s) {
+        return s.ticksLeft > 0 && (s.x != s.prevX || s.y != s.prevY);
+    });
+    const PixelRect centre{first.x, first.y, first.x + 1, first.y + 1};
+    ASSERT_TRUE(PumpUntil([&] { return Read(centre)[0] == g_settings.sparkColor; })) << "the layer is not shown";
+
+    const std::vector<ColorRef> shown = Read(image.bounds);
+    int widest = 0;
+    int beyondTwo = 0;
+    int changed = 0;
+    std::size_t k = 0;
+    for (int y = image.bounds.top; y < image.bounds.bottom; ++y) {
+        for (int x = image.bounds.left; x < image.bounds.right; ++x, ++k) {
+            const int gap = Gap(shown[k], painted.GetPixel(x, y));
+            widest = std::max(widest, gap);
+            beyondTwo += gap > 2 ? 1 : 0;
+            changed += painted.GetPixel(x, y) != PatternAt(x, y) ? 1 : 0;
+            EXPECT_LE(gap, 3) << "at (" << x << ", " << y << ") shown " << std::hex << shown[k] << " painted "
+                              << painted.GetPixel(x, y) << " under " << PatternAt(x, y) << " layer "
+                              << image.pixels[k];
+        }
+    }
+    std::printf("layer of %lldx%lld: %d points painted, widest gap %d, %d more than 2 apart\n",
+                static_cast<long long>(image.bounds.Width()), static_cast<long long>(image.bounds.Height()), changed,
+                widest, beyondTwo);
+    EXPECT_GT(changed, 50);
+    EXPECT_LE(beyondTwo, 2);
+
+    clicks = 0;
+    RunXdotool("mousemove " + std::to_string(first.x) + " " + std::to_string(first.y) + " click 1");
+    EXPECT_TRUE(PumpUntil([] { return clicks > 0; })) << "the click did not reach the window under the layer";
+
+    layer_->Hide();
+    EXPECT_TRUE(PumpUntil([] { return Shows(PatternInside(kWindow)); })) << "the hidden layer left something";
+}
