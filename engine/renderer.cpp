@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "area_plan.h"
 #include "settings.h"
 #include "spark_layer.h"
 
@@ -240,33 +241,46 @@ std::uint32_t Byte(float value) { return static_cast<std::uint32_t>(std::clamp(v
 
 } // namespace
 
-void ComposeSparks(LayerImage& image)
+void ComposeSparks(LayerImage& image, std::int64_t tileCallInPoints)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
     const std::int32_t width = g_screenWidth;
     const std::int32_t height = g_screenHeight;
 
-    PixelRect bounds;
+    static std::vector<PixelRect> reaches;
+    reaches.clear();
     for (const Spark& spark : g_sparks) {
         if (TestBeforePainting(spark, width, height) == PaintTest::Look) {
-            const PixelRect reach = AroundPoint(spark.x, spark.y, PaintReach(spark));
-            bounds = bounds.Empty() ? reach : Union(bounds, reach);
+            reaches.push_back(AroundPoint(spark.x, spark.y, PaintReach(spark)));
         }
     }
-    bounds = Intersection(bounds, PixelRect{0, 0, width, height});
-    image.bounds = bounds;
-    image.pixels.clear();
-    if (bounds.Empty()) {
+    const std::vector<PixelRect> tiles = PlanAreas(reaches, PixelRect{0, 0, width, height}, tileCallInPoints);
+    image.tiles.resize(tiles.size());
+    if (tiles.empty()) {
         return;
     }
 
+    // The tiles' points one after the other; the tile of the last point found is tried first.
     static std::vector<LayerPoint> points;
-    points.assign(static_cast<std::size_t>(bounds.Size()), LayerPoint{});
+    static std::vector<std::size_t> starts;
+    starts.clear();
+    std::size_t total = 0;
+    for (const PixelRect& tile : tiles) {
+        starts.push_back(total);
+        total += static_cast<std::size_t>(tile.Size());
+    }
+    points.assign(total, LayerPoint{});
+    std::size_t lastTile = 0;
     const auto at = [&](int x, int y) -> LayerPoint* {
-        if (!bounds.Contains(x, y)) {
-            return nullptr;
+        for (std::size_t n = 0; n < tiles.size(); ++n) {
+            const std::size_t k = (lastTile + n) % tiles.size();
+            const PixelRect& tile = tiles[k];
+            if (tile.Contains(x, y)) {
+                lastTile = k;
+                return &points[starts[k] + static_cast<std::size_t>((y - tile.top) * tile.Width() + (x - tile.left))];
+            }
         }
-        return &points[static_cast<std::size_t>((y - bounds.top) * bounds.Width() + (x - bounds.left))];
+        return nullptr;
     };
 
     // Every glow blend b + (t - b) * i / 100 is the layer's "over" with coverage i / 100: the
@@ -299,10 +313,17 @@ void ComposeSparks(LayerImage& image)
         });
     }
 
-    image.pixels.resize(points.size());
-    std::transform(points.begin(), points.end(), image.pixels.begin(), [](const LayerPoint& p) {
-        const std::uint32_t alpha = Byte(255.0f * (1.0f - p.through));
-        const auto premultiplied = [alpha](float c) { return std::min(Byte(c), alpha); };
-        return alpha << 24 | premultiplied(p.red) << 16 | premultiplied(p.green) << 8 | premultiplied(p.blue);
-    });
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+        LayerTile& tile = image.tiles[k];
+        tile.bounds = tiles[k];
+        tile.pixels.resize(static_cast<std::size_t>(tiles[k].Size()));
+        const auto first = points.begin() + static_cast<std::ptrdiff_t>(starts[k]);
+        std::transform(first, first + static_cast<std::ptrdiff_t>(tile.pixels.size()), tile.pixels.begin(),
+                       [](const LayerPoint& p) {
+                           const std::uint32_t alpha = Byte(255.0f * (1.0f - p.through));
+                           const auto premultiplied = [alpha](float c) { return std::min(Byte(c), alpha); };
+                           return alpha << 24 | premultiplied(p.red) << 16 | premultiplied(p.green) << 8 |
+                                  premultiplied(p.blue);
+                       });
+    }
 }

@@ -5,12 +5,17 @@
 
 #include "pixel_surface.h"
 
-// A picture of the sparks for a layer shown over the screen: one value per point, rows from the
-// top, as 0xAARRGGBB with the colour premultiplied by its coverage. `bounds` says where on the
-// screen it goes; empty when no spark is shown.
-struct LayerImage {
+// One part of a picture for a layer over the screen: one value per point, rows from the top, as
+// 0xAARRGGBB with the colour premultiplied by its coverage; `bounds` says where on the screen it
+// goes.
+struct LayerTile {
     PixelRect bounds;
     std::vector<std::uint32_t> pixels;
+};
+
+// A picture of the sparks in disjoint tiles around them; none when no spark is shown.
+struct LayerImage {
+    std::vector<LayerTile> tiles;
 };
 
 // Where the desktop is composited the sparks are shown on a layer over every window instead of
@@ -18,7 +23,9 @@ struct LayerImage {
 class SparkLayer {
 public:
     virtual ~SparkLayer() = default;
-    // Shows the picture in place of the last one; an empty one hides the layer.
+    // Shows the picture in place of the last one; one without tiles hides the layer.
     virtual void Show(const LayerImage& image) = 0;
     virtual void Hide() = 0;
+    // What showing one more tile costs, in points whose showing costs as much.
+    virtual std::int64_t TileCallInPoints() const = 0;
 };

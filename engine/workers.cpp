@@ -166,7 +166,7 @@ void RenderTick(WorkerScreen& screen)
         return;
     }
     StepSparks();
-    ComposeSparks(screen.Picture());
+    ComposeSparks(screen.Picture(), layer->TileCallInPoints());
     layer->Show(screen.Picture());
     RemoveExpiredSparks();
 }

@@ -1,63 +1,6 @@
 #include "batched_surface.h"
 
 #include <algorithm>
-#include <limits>
-
-namespace {
-
-bool Overlap(const PixelRect& a, const PixelRect& b) { return !Intersection(a, b).Empty(); }
-
-// One copy of both costs no more than two copies of their own.
-bool WorthJoining(const PixelRect& a, const PixelRect& b, std::int64_t copyCallInPixels)
-{
-    return Union(a, b).Size() <= a.Size() + b.Size() + copyCallInPixels;
-}
-
-} // namespace
-
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds,
-                                 std::int64_t copyCallInPixels)
-{
-    std::vector<PixelRect> areas;
-    for (const PixelRect& box : boxes) {
-        const PixelRect inside = Intersection(box, bounds);
-        if (inside.Empty()) {
-            continue;
-        }
-        // The box joins the area it makes grow least, if that is cheaper than a copy of its own.
-        std::size_t best = areas.size();
-        std::int64_t bestGrowth = std::numeric_limits<std::int64_t>::max();
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-            const std::int64_t growth = Union(areas[i], inside).Size() - areas[i].Size();
-            if (growth < bestGrowth) {
-                best = i;
-                bestGrowth = growth;
-            }
-        }
-        if (best < areas.size() && WorthJoining(areas[best], inside, copyCallInPixels)) {
-            areas[best] = Union(areas[best], inside);
-        } else {
-            areas.push_back(inside);
-        }
-    }
-    // Grown areas may now overlap, or lie close enough to share a copy; every point must belong
-    // to one area only.
-    for (bool joined = true; joined;) {
-        joined = false;
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-            for (std::size_t j = i + 1; j < areas.size();) {
-                if (Overlap(areas[i], areas[j]) || WorthJoining(areas[i], areas[j], copyCallInPixels)) {
-                    areas[i] = Union(areas[i], areas[j]);
-                    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
-                    joined = true;
-                } else {
-                    ++j;
-                }
-            }
-        }
-    }
-    return areas;
-}
 
 BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, std::int64_t copyCallInPixels)
     : screen_(std::move(screen)), copyCallInPixels_(copyCallInPixels)

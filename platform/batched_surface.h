@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "area_plan.h"
 #include "pixel_surface.h"
 
 // The screen as whole rectangular areas: one call copies an area in, one call puts the written
@@ -23,8 +24,8 @@ public:
     virtual void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) = 0;
 };
 
-// What a copy costs, as the number of pixels whose copying costs as much as one more call: two
-// areas are copied as one when the points between them cost less than a second call would.
+// What a copy costs, as the number of pixels whose copying costs as much as one more call, for
+// PlanAreas.
 // Measured with `emberwisp_screen_bench costs` (a straight line through the times of square copies
 // from 1 to 512 pixels wide, read and write-back together):
 // - under Wine on Xvfb, a call costs about 40 us and a pixel about 9 ns: some 4,000 pixels;
@@ -33,11 +34,6 @@ public:
 //   at least 25,000 pixels, and more the slower the read-back.
 inline constexpr std::int64_t kCopyCallInPixels = 4096;
 inline constexpr std::int64_t kCompositedCopyCallInPixels = 131072;
-
-// Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
-// point of them the bounds hold, trading copied pixels against calls.
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds,
-                                 std::int64_t copyCallInPixels = kCopyCallInPixels);
 
 // The screen seen through copies, one look and one write a frame. Prepare copies in the planned
 // areas; every read of the frame is served from the copies and every write goes into them; Flush

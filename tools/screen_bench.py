@@ -11,6 +11,8 @@ In a Wine session of its own, on a 1024x768 virtual X screen covered by a patter
     button every 16 ms), for emberwisp.exe of the build, and for --before EXE when given (an
     older build, to compare). One program runs at a time, since the server is shared; the
     programs take turns, so that a change in the machine's load spreads over all of them.
+Then, in a session of its own on a composited X screen (--composite), over the same patterned
+window: emberwisp_screen_bench.exe layer, the layer against the drawing on the screen.
 Times are read from Linux: utime + stime of /proc/PID/stat in clock ticks. A missed target is
 printed as such; the exit code says only whether the figures could be taken.
 """
@@ -155,7 +157,7 @@ def run_idle(exes, seconds, rounds):
         print_idle(label, *sums[label], floor_share)
 
 
-def run_inside(args):
+def run_inside(args, layer):
     exes = executables(args)
     pattern = subprocess.Popen(["wine", exes["probe"], "pattern"], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE)
@@ -164,11 +166,11 @@ def run_inside(args):
         if b"painted" not in line:
             sys.exit("screen_bench: the patterned window did not paint")
         subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
-        status = subprocess.call(["wine", exes["bench"]])
+        status = subprocess.call(["wine", exes["bench"], *(["layer"] if layer else [])])
         if status != 0:
             print(f"screen_bench: the screen benchmark ended with {status}", file=sys.stderr)
             return status
-        if args.idle_rounds > 0:
+        if not layer and args.idle_rounds > 0:
             run_idle(exes, args.idle_seconds, args.idle_rounds)
     finally:
         pattern.stdin.close()
@@ -176,15 +178,22 @@ def run_inside(args):
     return 0
 
 
+def run_session(options, inner):
+    environment = dict(os.environ, **{INNER: inner})
+    return subprocess.call([os.path.join(HERE, "wine_session.sh"), "--size", SCREEN_SIZE, *options,
+                            "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
+                           env=environment)
+
+
 def main():
     args = arguments()
-    if os.environ.get(INNER):
-        return run_inside(args)
+    inner = os.environ.get(INNER)
+    if inner:
+        return run_inside(args, inner == "layer")
     executables(args)
-    environment = dict(os.environ, **{INNER: "1"})
-    return subprocess.call([os.path.join(HERE, "wine_session.sh"), "--size", SCREEN_SIZE, "--",
-                            sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
-                           env=environment)
+    status = run_session([], "screen")
+    print("On a composited screen, with no virtual desktop:", flush=True)
+    return run_session(["--composite"], "layer") or status
 
 
 if __name__ == "__main__":

@@ -16,9 +16,9 @@
 #   WINEDEBUG=-all     LANG=C.UTF-8, no LC_* (so non-ASCII arguments reach Windows programs intact)
 #   WINE_SESSION_SIZE  the desktop size as WxH
 #
-# The desktop (X window "Default - Wine desktop", at +0+0) is up before COMMAND starts and stays up
-# until it ends, whether or not any program runs in it, so a press made with xdotool anywhere on
-# the X screen lands on Wine's window. The session's working files (prefix, xvfb.log, wine.log)
+# Without --composite, the desktop (X window "Default - Wine desktop", at +0+0) is up before
+# COMMAND starts and stays up until it ends, whether or not any program runs in it, so a press
+# made with xdotool anywhere on the X screen lands on Wine's window. The session's working files (prefix, xvfb.log, wine.log)
 # go to a new directory under $WINE_SESSION_DIR, or under build/ of the repository when that is
 # unset; it must be writable. Everything is torn down when COMMAND ends, fails or the session is
 # interrupted: Wine's processes, Xvfb and the directory (kept when WINE_SESSION_KEEP=1).

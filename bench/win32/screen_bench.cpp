@@ -1,7 +1,8 @@
 // The program's frames on the real screen, for each way of reaching it, one after the other in
 // one run (tools/screen_bench.py runs this over a patterned screen and adds the idle figures).
 //
-//   emberwisp_screen_bench.exe [costs] [burst] [sustained]     (all when none is named)
+//   emberwisp_screen_bench.exe [costs] [burst] [sustained] [layer]
+//                                        (costs, burst and sustained when none is named)
 //
 // costs: what one copy call and one pixel cost on this screen, from square copies in and out of
 // sizes 1 to 512, and the number of pixels one call is worth.
@@ -10,6 +11,10 @@
 // in and one copy out of the same areas, timed in the same run.
 // sustained: the real workers for ten seconds while the cursor sweeps the screen and the button
 // clicks every half second; frame times and the input worker's waits for the engine lock.
+//
+// layer: on a composited screen, the layer over it against the drawing on the screen, for the
+// burst and the sustained scenario: whole render ticks, the layer's area and its time in
+// UpdateLayeredWindow, and the reads of the screen, with a model of both ways on Windows.
 //
 // For each batched frame: the calls, the pixels copied against the pixels the frame may touch,
 // where its time goes, the time from each area's copy to its write-back, and a model of the same
@@ -38,6 +43,7 @@
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
+#include "win32_layer.h"
 #include "win32_platform.h"
 #include "workers.h"
 
@@ -205,6 +211,7 @@ public:
     void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
     int IdleWaitMs() override { return inner_.IdleWaitMs(); }
     std::uint32_t CurrentTime() override { return inner_.CurrentTime(); }
+    SparkLayer* Layer() override { return inner_.Layer(); }
 
 protected:
     Platform& inner_;
@@ -358,7 +365,7 @@ void StartBurst(WorkerScreen& screen)
     SeedRandom(kSeed);
     const std::int32_t x = g_screenWidth / 2;
     const std::int32_t y = g_screenHeight / 2;
-    g_cursor = {x, y, screen.Get().GetPixel(x, y)};
+    g_cursor = {x, y, screen.Layer() != nullptr ? 0 : screen.Get().GetPixel(x, y)};
     g_prevCursor = g_cursor;
     SpawnSparks("MouseClick");
 }
@@ -551,11 +558,18 @@ public:
         return 0x8000;
     }
 
+    // A render tick is timed from the end of one sleep to the start of the next; with no idle
+    // wait, every tick of the render worker ends in a sleep.
     void Sleep(int milliseconds) override
     {
+        if (!t_inputThread && t_sleepEnded && recording_) {
+            std::lock_guard lock(mutex_);
+            renderTicks_.push_back(Ms(Clock::now() - *t_sleepEnded));
+        }
         inner_.Sleep(milliseconds);
         t_sleepEnded = Clock::now();
     }
+    int IdleWaitMs() override { return 0; }
 
     void StopRecording()
     {
@@ -567,6 +581,11 @@ public:
     {
         std::lock_guard lock(mutex_);
         return lockWaits_;
+    }
+    std::vector<double> RenderTicks()
+    {
+        std::lock_guard lock(mutex_);
+        return renderTicks_;
     }
 
 protected:
@@ -580,6 +599,7 @@ private:
     std::int64_t lastPress_ = -1;
     std::mutex mutex_;
     std::vector<double> lockWaits_;
+    std::vector<double> renderTicks_;
 };
 
 // Waits for the spark list to empty, at most the given time.
@@ -663,6 +683,210 @@ bool RunSustained()
     return ran;
 }
 
+
+// ---- The layer on a composited screen ----
+
+struct Display {
+    const char* name;
+    SparkDisplay display;
+};
+constexpr Display kDisplays[] = {{"screen", SparkDisplay::Screen}, {"layer", SparkDisplay::Layer}};
+
+void PrintTicks(const char* name, const std::vector<double>& ticks, double p99Target, const char* targetText)
+{
+    const double p99 = Percentile(ticks, 99);
+    std::printf("  %-7s %4zu ticks   p50 %6.3f ms   p99 %6.3f ms   worst %6.3f ms   (%s: %s)\n", name, ticks.size(),
+                Percentile(ticks, 50), p99, Worst(ticks), targetText, Mark(p99 < p99Target));
+}
+
+// What one layer update cost, frame by frame: its points and its time in UpdateLayeredWindow.
+struct LayerFrames {
+    std::vector<double> points;
+    std::vector<double> updateMs;
+
+    void Add(const LayerUpdateCounts& before, const LayerUpdateCounts& after)
+    {
+        if (after.calls > before.calls) {
+            points.push_back(static_cast<double>(after.points - before.points));
+            updateMs.push_back(static_cast<double>(after.microseconds - before.microseconds) / 1000.0);
+        }
+    }
+
+    void Print() const
+    {
+        if (points.empty()) {
+            return;
+        }
+        std::printf("          layer area a frame: p50 %.0f, p99 %.0f, most %.0f points; UpdateLayeredWindow p50 %.3f ms, "
+                    "p99 %.3f ms, worst %.3f ms over %zu updates\n",
+                    Percentile(points, 50), Percentile(points, 99), Worst(points), Percentile(updateMs, 50),
+                    Percentile(updateMs, 99), Worst(updateMs), updateMs.size());
+    }
+};
+
+// The reads a frame of the screen drawing makes, counted where they reach the screen.
+class CountingPlatform final : public ForwardingPlatform {
+public:
+    using ForwardingPlatform::ForwardingPlatform;
+    std::unique_ptr<PixelSurface> TakeScreen() override
+    {
+        ++takes_;
+        return inner_.TakeScreen();
+    }
+    int Takes() const { return takes_; }
+
+private:
+    std::atomic<int> takes_{0};
+};
+
+
+// What one update of the layer costs against its points: squares of sides 1 to 512, moved on
+// every update, and a straight line through the times.
+void RunLayerCosts()
+{
+    const std::unique_ptr<Win32Layer> layer = Win32Layer::Create();
+    if (layer == nullptr) {
+        std::printf("  the layer could not be made\n");
+        return;
+    }
+    std::printf("Layer update costs (UpdateLayeredWindow, moved every time), median of 15 each:\n");
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (const int side : {1, 16, 64, 128, 256, 384, 512}) {
+        LayerImage image;
+        image.tiles.resize(1);
+        image.tiles[0].pixels.assign(static_cast<std::size_t>(side) * side, 0x80402010);
+        std::vector<double> times;
+        for (int k = 0; k < 15; ++k) {
+            image.tiles[0].bounds = {100 + k % 3, 100, 100 + k % 3 + side, 100 + side};
+            const LayerUpdateCounts before = LayerUpdates();
+            layer->Show(image);
+            const LayerUpdateCounts after = LayerUpdates();
+            times.push_back(static_cast<double>(after.microseconds - before.microseconds) / 1000.0);
+        }
+        const double median = Median(times);
+        std::printf("  %3dx%-3d  %7.3f ms\n", side, side, median);
+        xs.push_back(static_cast<double>(side) * side);
+        ys.push_back(median);
+    }
+    layer->Hide();
+    double mx = 0;
+    double my = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        mx += xs[i] / static_cast<double>(xs.size());
+        my += ys[i] / static_cast<double>(ys.size());
+    }
+    double sxy = 0;
+    double sxx = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        sxy += (xs[i] - mx) * (ys[i] - my);
+        sxx += (xs[i] - mx) * (xs[i] - mx);
+    }
+    const double perPoint = sxy / sxx;
+    const double perCall = my - perPoint * mx;
+    std::printf("  a call %.3f ms, a point %.2f ns: a call is worth %.0f points\n", perCall, perPoint * 1e6,
+                perCall / perPoint);
+    std::fflush(stdout);
+}
+
+void RunLayerBurst()
+{
+    std::printf("Click burst at the centre, %d lives each, every frame a whole RenderTick, one a tick:\n", kLives);
+    for (const Display& display : kDisplays) {
+        Win32Platform real(ScreenAccess::Batched, display.display);
+        if (display.display == SparkDisplay::Layer && real.Layer() == nullptr) {
+            std::printf("  %-7s the layer could not be made\n", display.name);
+            continue;
+        }
+        g_screenWidth = real.ScreenWidth();
+        g_screenHeight = real.ScreenHeight();
+        CountingPlatform counting(real);
+        const ScreenObjectCounts objects = ScreenObjects();
+        std::vector<double> ticks;
+        LayerFrames layer;
+        {
+            WorkerScreen screen(counting);
+            std::lock_guard lock(g_engineLock);
+            for (int life = 0; life < kLives; ++life) {
+                StartBurst(screen);
+                while (!g_sparks.empty()) {
+                    const LayerUpdateCounts before = LayerUpdates();
+                    const auto start = Clock::now();
+                    RenderTick(screen);
+                    ticks.push_back(Ms(Clock::now() - start));
+                    layer.Add(before, LayerUpdates());
+                    // One frame a tick, as the program draws: the display takes each picture in
+                    // its own time, which back-to-back frames would wait for.
+                    std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<int>(kTickMs)));
+                }
+            }
+        }
+        PrintTicks(display.name, ticks, 4, "worst target under 4 ms for the layer, p99 shown against it");
+        std::printf("          worst frame %s 4 ms; screen taken %d times, %d screen objects made\n",
+                    Worst(ticks) < 4 ? "under" : "over", counting.Takes(), ScreenObjects().made - objects.made);
+        layer.Print();
+    }
+    std::fflush(stdout);
+}
+
+void RunLayerSustained()
+{
+    std::printf("Sustained, %lld s each: the cursor sweeps the screen, a click every %lld ms; a tick is the render "
+                "worker's time between two sleeps:\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSustained).count()),
+                static_cast<long long>(kClickPeriod.count()));
+    for (const Display& display : kDisplays) {
+        Win32Platform real(ScreenAccess::Batched, display.display);
+        if (display.display == SparkDisplay::Layer && real.Layer() == nullptr) {
+            std::printf("  %-7s the layer could not be made\n", display.name);
+            continue;
+        }
+        ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
+        {
+            std::lock_guard lock(g_engineLock);
+            g_sparks.clear();
+        }
+        const ScreenObjectCounts objects = ScreenObjects();
+        const LayerUpdateCounts updates = LayerUpdates();
+        SetPlatform(scripted);
+        CSparkEngine engine;
+        g_renderState = STATE_RUNNING;
+        g_inputState = STATE_RUNNING;
+        if (!engine.StartRenderWorker() || !engine.StartInputWorker()) {
+            std::printf("  %-7s the workers could not start\n", display.name);
+            StopWorkers(2s);
+            continue;
+        }
+        std::this_thread::sleep_for(kSustained);
+        scripted.StopRecording();
+        const LayerUpdateCounts after = LayerUpdates();
+        g_inputState = STATE_STOPPED;
+        WaitForNoSparks(5s);
+        StopWorkers(2s);
+        const std::vector<double> ticks = scripted.RenderTicks();
+        PrintTicks(display.name, ticks, 12, "p99 target under 12 ms for the layer");
+        const std::vector<FrameRecord> frames = scripted.TakeFrames();
+        const auto reads = Column(frames, [](const FrameRecord& f) { return f.reads; });
+        std::printf("          screen reads a frame: p50 %.0f, most %.0f; %d screen objects made; input worker's lock "
+                    "wait p99 %.3f ms\n",
+                    frames.empty() ? 0.0 : Percentile(reads, 50), frames.empty() ? 0.0 : Worst(reads),
+                    ScreenObjects().made - objects.made, Percentile(scripted.LockWaits(), 99));
+        if (after.calls > updates.calls) {
+            const double calls = static_cast<double>(after.calls - updates.calls);
+            std::printf("          layer: %.0f updates, %.0f points and %.3f ms in UpdateLayeredWindow each on average\n",
+                        calls, static_cast<double>(after.points - updates.points) / calls,
+                        static_cast<double>(after.microseconds - updates.microseconds) / 1000.0 / calls);
+        } else if (!frames.empty()) {
+            // Each read of the composed desktop on Windows is a read-back, reported at 1-20 ms a call.
+            const double p50 = Percentile(reads, 50);
+            std::printf("          on Windows, at 1 ms and at 20 ms a read-back: about %.0f and %.0f ms of reads a "
+                        "frame at the median; the layer reads none\n",
+                        p50, p50 * 20);
+        }
+    }
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -670,6 +894,7 @@ int main(int argc, char** argv)
     bool costs = argc == 1;
     bool burst = argc == 1;
     bool sustained = argc == 1;
+    bool layer = false;
     for (int i = 1; i < argc; ++i) {
         const std::string command = argv[i];
         if (command == "costs") {
@@ -678,8 +903,10 @@ int main(int argc, char** argv)
             burst = true;
         } else if (command == "sustained") {
             sustained = true;
+        } else if (command == "layer") {
+            layer = true;
         } else {
-            std::fprintf(stderr, "usage: emberwisp_screen_bench [costs] [burst] [sustained]\n");
+            std::fprintf(stderr, "usage: emberwisp_screen_bench [costs] [burst] [sustained] [layer]\n");
             return 2;
         }
     }
@@ -692,6 +919,11 @@ int main(int argc, char** argv)
     }
     if (sustained && !RunSustained()) {
         return 1;
+    }
+    if (layer) {
+        RunLayerCosts();
+        RunLayerBurst();
+        RunLayerSustained();
     }
     return 0;
 }

@@ -326,6 +326,7 @@ public:
         std::lock_guard lock(mutex_);
         return record_;
     }
+    std::int64_t TileCallInPoints() const override { return kCopyCallInPixels; }
 
 private:
     std::mutex mutex_;
@@ -334,11 +335,13 @@ private:
 
 ColorRef ComposedOver(const LayerImage& image, int x, int y, ColorRef below)
 {
-    if (!image.bounds.Contains(x, y)) {
+    const auto tile = std::find_if(image.tiles.begin(), image.tiles.end(),
+                                   [x, y](const LayerTile& t) { return t.bounds.Contains(x, y); });
+    if (tile == image.tiles.end()) {
         return below;
     }
-    const std::uint32_t point = image.pixels[static_cast<std::size_t>((y - image.bounds.top) * image.bounds.Width() +
-                                                                      (x - image.bounds.left))];
+    const std::uint32_t point =
+        tile->pixels[static_cast<std::size_t>((y - tile->bounds.top) * tile->bounds.Width() + (x - tile->bounds.left))];
     const std::uint32_t through = 255 - (point >> 24);
     const auto channel = [&](int shift, int under) {
         return static_cast<int>((point >> shift) & 0xFF) + (under * static_cast<int>(through) + 127) / 255;

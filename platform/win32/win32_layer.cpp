@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -33,8 +34,9 @@ std::int64_t Microseconds()
 
 } // namespace
 
-// The window and everything drawn into it; touched only on the layer's own thread, apart from
-// the window handle, which is set before the constructor returns and never changes.
+// The windows and everything drawn into them; touched only on the layer's own thread, apart from
+// the first window's handle, which is set before the constructor returns and never changes and
+// through which the workers talk to the thread, and the count of shown windows.
 class Win32Layer::Thread {
 public:
     Thread() : thread_([this] { Run(); })
@@ -55,8 +57,14 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     HWND Window() const { return window_; }
+    int ShownCount() const { return shownCount_.load(); }
 
 private:
+    struct Shown {
+        HWND window;
+        bool visible;
+    };
+
     void Run()
     {
         const HINSTANCE instance = ::GetModuleHandleW(nullptr);
@@ -66,9 +74,10 @@ private:
         windowClass.hInstance = instance;
         windowClass.lpszClassName = kClassName;
         ::RegisterClassExW(&windowClass); // fails harmlessly when a layer before registered it
-        const HWND window = ::CreateWindowExW(
-            WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMOST, kClassName,
-            L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, instance, this);
+        const HWND window = MakeWindow();
+        if (window != nullptr) {
+            windows_.push_back({window, false});
+        }
         {
             std::lock_guard lock(mutex_);
             window_ = window;
@@ -85,6 +94,14 @@ private:
         FreeBuffer();
     }
 
+    HWND MakeWindow()
+    {
+        return ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE |
+                                     WS_EX_TOPMOST,
+                                 kClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, ::GetModuleHandleW(nullptr),
+                                 this);
+    }
+
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_NCCREATE) {
@@ -94,13 +111,15 @@ private:
         auto* self = reinterpret_cast<Thread*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         switch (message) {
         case kShowMessage:
-            self->Present(window, *reinterpret_cast<const LayerImage*>(lParam));
+            self->Present(*reinterpret_cast<const LayerImage*>(lParam));
             return 1;
         case kHideMessage:
-            self->HideWindow(window);
+            self->HideFrom(0);
             return 1;
         case kEndMessage:
-            ::DestroyWindow(window);
+            for (const Shown& shown : self->windows_) {
+                ::DestroyWindow(shown.window);
+            }
             ::PostQuitMessage(0);
             return 0;
         case WM_NCHITTEST:
@@ -114,44 +133,68 @@ private:
         }
     }
 
-    void Present(HWND window, const LayerImage& image)
+    void Present(const LayerImage& image)
     {
-        const int width = static_cast<int>(image.bounds.Width());
-        const int height = static_cast<int>(image.bounds.Height());
-        if (image.bounds.Empty() || !HoldBuffer(width, height)) {
-            HideWindow(window);
-            return;
+        std::size_t shown = 0;
+        for (const LayerTile& tile : image.tiles) {
+            if (shown == windows_.size()) {
+                const HWND window = MakeWindow();
+                if (window == nullptr) {
+                    break;
+                }
+                windows_.push_back({window, false});
+            }
+            if (PresentTile(windows_[shown], tile)) {
+                ++shown;
+            }
+        }
+        HideFrom(shown);
+    }
+
+    // False, with the window left as it was, when the tile cannot be shown.
+    bool PresentTile(Shown& shown, const LayerTile& tile)
+    {
+        const int width = static_cast<int>(tile.bounds.Width());
+        const int height = static_cast<int>(tile.bounds.Height());
+        if (tile.bounds.Empty() || !HoldBuffer(width, height)) {
+            return false;
         }
         for (int row = 0; row < height; ++row) {
             std::memcpy(bits_ + static_cast<std::size_t>(row) * bufferWidth_,
-                        image.pixels.data() + static_cast<std::size_t>(row) * width,
+                        tile.pixels.data() + static_cast<std::size_t>(row) * width,
                         static_cast<std::size_t>(width) * sizeof(std::uint32_t));
         }
-        POINT place{image.bounds.left, image.bounds.top};
+        POINT place{tile.bounds.left, tile.bounds.top};
         SIZE size{width, height};
         POINT source{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         const std::int64_t begin = Microseconds();
-        const BOOL updated = ::UpdateLayeredWindow(window, nullptr, &place, &size, memory_, &source, 0, &blend, ULW_ALPHA);
+        const BOOL updated =
+            ::UpdateLayeredWindow(shown.window, nullptr, &place, &size, memory_, &source, 0, &blend, ULW_ALPHA);
         g_updateMicroseconds.fetch_add(Microseconds() - begin, std::memory_order_relaxed);
         g_updateCalls.fetch_add(1, std::memory_order_relaxed);
         g_updatePoints.fetch_add(std::int64_t{width} * height, std::memory_order_relaxed);
         if (!updated) {
-            HideWindow(window);
-            return;
+            return false;
         }
-        if (!visible_) {
-            ::SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0,
+        if (!shown.visible) {
+            ::SetWindowPos(shown.window, HWND_TOPMOST, 0, 0, 0, 0,
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER);
-            visible_ = true;
+            shown.visible = true;
+            ++shownCount_;
         }
+        return true;
     }
 
-    void HideWindow(HWND window)
+    // Hides every window from the given one on; the first ones may show a tile.
+    void HideFrom(std::size_t first)
     {
-        if (visible_) {
-            ::ShowWindow(window, SW_HIDE);
-            visible_ = false;
+        for (std::size_t k = first; k < windows_.size(); ++k) {
+            if (windows_[k].visible) {
+                ::ShowWindow(windows_[k].window, SW_HIDE);
+                windows_[k].visible = false;
+                --shownCount_;
+            }
         }
     }
 
@@ -212,7 +255,8 @@ private:
     std::condition_variable started_;
     bool ready_ = false;
     HWND window_ = nullptr;
-    bool visible_ = false;
+    std::vector<Shown> windows_;
+    std::atomic<int> shownCount_{0};
     HDC memory_ = nullptr;
     HBITMAP dib_ = nullptr;
     HGDIOBJ previous_ = nullptr;
@@ -242,7 +286,7 @@ void Win32Layer::Show(const LayerImage& image)
 
 void Win32Layer::Hide() { ::SendMessageW(thread_->Window(), kHideMessage, 0, 0); }
 
-void* Win32Layer::Window() const { return thread_->Window(); }
+int Win32Layer::ShownWindows() const { return thread_->ShownCount(); }
 
 LayerUpdateCounts LayerUpdates()
 {

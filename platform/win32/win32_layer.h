@@ -5,12 +5,19 @@
 
 #include "spark_layer.h"
 
-// The sparks on a layered window over every other: topmost, click-through, never activated, and
-// never listed in Alt+Tab or the taskbar. Each picture is handed to UpdateLayeredWindow with its
-// per-point coverage, and the window is moved and sized to the picture, so that its cost grows
-// with the sparks and not with the screen. The window belongs to a thread of its own that does
-// nothing but pump its messages: no broadcast ever waits on a worker. Show and Hide may be called
-// from any thread and return once the window shows the change.
+// The sparks on layered windows over every other: topmost, click-through, never activated, and
+// never listed in Alt+Tab or the taskbar. Each tile of a picture goes to a window of its own,
+// moved and sized to it, and is handed to UpdateLayeredWindow with its per-point coverage, so that
+// the cost grows with the sparks and not with the screen; windows beyond the picture's tiles are
+// hidden. The windows belong to a thread of their own that does nothing but pump their messages:
+// no broadcast ever waits on a worker. Show and Hide may be called from any thread and return
+// once the windows show the change.
+//
+// What a tile costs, measured with `emberwisp_screen_bench layer` (a straight line through the
+// times of squares from 1 to 512 points wide): under Wine on a composited X screen about 0.8 to
+// 1 ms a call and 18 to 20 ns a point, some 40,000 to 52,000 points. Windows publishes no figure;
+// there the composition is the compositor's, on the graphics card, and the same value is used.
+inline constexpr std::int64_t kLayerTileCallInPoints = 49152;
 class Win32Layer final : public SparkLayer {
 public:
     // Null when the thread or the window cannot be made.
@@ -21,9 +28,10 @@ public:
 
     void Show(const LayerImage& image) override;
     void Hide() override;
+    std::int64_t TileCallInPoints() const override { return kLayerTileCallInPoints; }
 
-    // The layer's window, for the tests.
-    void* Window() const;
+    // How many of the layer's windows are shown now, for the tests.
+    int ShownWindows() const;
 
     class Thread;
 

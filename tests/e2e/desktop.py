@@ -335,10 +335,10 @@ class PatternWindow:
 class Program:
     """The program under test, started with `wine` so that its exit code comes back."""
 
-    def __init__(self, exe, log_path, cwd):
+    def __init__(self, exe, log_path, cwd, arguments=()):
         self.log = open(log_path, "wb")
-        self.process = subprocess.Popen(["wine", exe], stdout=self.log, stderr=self.log,
-                                        cwd=cwd)
+        self.process = subprocess.Popen(["wine", exe, *arguments], stdout=self.log,
+                                        stderr=self.log, cwd=cwd)
         self.name = os.path.basename(exe).lower()
 
     def windows(self, probe):

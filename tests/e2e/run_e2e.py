@@ -22,6 +22,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 REPOSITORY = os.path.dirname(os.path.dirname(HERE))
 INNER = "EMBERWISP_E2E_WORK"
 SCREEN_SIZE = "1024x768"
+# Groups that run on a composited X screen, with Wine's windows straight on it.
+COMPOSITED = {"overlay"}
 
 
 def arguments():
@@ -43,7 +45,8 @@ def run_session(args):
     started = time.monotonic()
     status = subprocess.call(
         [os.path.join(REPOSITORY, "tools", "wine_session.sh"), "--size", SCREEN_SIZE,
-         "--fbdir", os.path.join(work, "framebuffer"), "--",
+         "--fbdir", os.path.join(work, "framebuffer"),
+         *(["--composite"] if args.group in COMPOSITED else []), "--",
          sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
         env=environment)
     print(f"e2e {args.group}: {time.monotonic() - started:.1f} s with the session",

@@ -10,22 +10,36 @@ ANIMATED = (150, 150, 450, 450)
 STILL = (470, 150, 770, 450)
 
 
+def start_drag_and_clicks(mouse):
+    """A drag with the button down across both windows, then a click held long enough for the
+    program to see it on each; returns the running xdotool."""
+    sweep = [(160 + 12 * i, 170 + 5 * (i % 50)) for i in range(50)]
+    script = ["mousemove", *sweep[0], "mousedown", 1, *mouse.path_args(sweep), "mouseup", 1]
+    for x, y in [(300, 300), (620, 300), (200, 420), (700, 180)]:
+        script += ["mousemove", x, y, "mousedown", 1, "sleep", 0.08, "mouseup", 1, "sleep", 0.2]
+    return mouse.start(*script)
+
+
+def paint_requests(windows):
+    """Every paint, erase or frame request each window has reported so far."""
+    return {name: [r for r in window.read() if "asked" in r] for name, window in windows.items()}
+
+
+def watch_drags(mouse, screen, seconds):
+    """Drags and clicks over both windows for the given time; the most spark pixels seen."""
+    most = 0
+    end = time.monotonic() + seconds
+    mover = None
+    while time.monotonic() < end:
+        if mover is None or mover.poll() is not None:
+            mover = start_drag_and_clicks(mouse)
+        most = max(most, len(screen.sparks()))
+        time.sleep(0.02)
+    mover.wait()
+    return most
+
+
 class RepaintTest(ProgramCase):
-
-    @classmethod
-    def start_drag_and_clicks(cls):
-        """A drag with the button down across both windows, then a click held long enough for
-        the program to see it on each; returns the running xdotool."""
-        sweep = [(160 + 12 * i, 170 + 5 * (i % 50)) for i in range(50)]
-        script = ["mousemove", *sweep[0], "mousedown", 1, *cls.input.path_args(sweep), "mouseup", 1]
-        for x, y in [(300, 300), (620, 300), (200, 420), (700, 180)]:
-            script += ["mousemove", x, y, "mousedown", 1, "sleep", 0.08, "mouseup", 1, "sleep", 0.2]
-        return cls.input.start(*script)
-
-    @classmethod
-    def requests(cls):
-        return {name: [r for r in window.read() if "asked" in r]
-                for name, window in cls.windows.items()}
 
     @classmethod
     def before_start(cls):
@@ -34,8 +48,8 @@ class RepaintTest(ProgramCase):
             "still": PatternWindow(cls.probe.start("animator", "still", *STILL)),
         }
         # Without the program, the same mouse gets neither window a request.
-        cls.start_drag_and_clicks().wait()
-        cls.without_program = cls.requests()
+        start_drag_and_clicks(cls.input).wait()
+        cls.without_program = paint_requests(cls.windows)
 
     @classmethod
     def tearDownClass(cls):
@@ -46,19 +60,11 @@ class RepaintTest(ProgramCase):
     def test_no_window_under_the_sparks_is_asked_to_paint(self):
         self.assertEqual(self.without_program, {"animated": [], "still": []},
                          "the windows were asked to paint without the program")
-        before = self.requests()
-        most = 0
-        end = time.monotonic() + 8
-        mover = None
-        while time.monotonic() < end:
-            if mover is None or mover.poll() is not None:
-                mover = self.start_drag_and_clicks()
-            most = max(most, len(self.screen.sparks()))
-            time.sleep(0.02)
-        mover.wait()
+        before = paint_requests(self.windows)
+        most = watch_drags(self.input, self.screen, 8)
         time.sleep(1.5)
         self.assertGreater(most, 20, "the drag and the clicks made hardly any sparks")
-        after = self.requests()
+        after = paint_requests(self.windows)
         asked = {name: after[name][len(before[name]):] for name in after}
         self.assertEqual(asked, {"animated": [], "still": []},
                          "the program made windows under the sparks paint again")

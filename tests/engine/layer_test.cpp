@@ -16,16 +16,19 @@ protected:
                          std::abs(BlueOf(a) - BlueOf(b))});
     }
 
-    static std::uint32_t PointOf(const LayerImage& image, int x, int y)
+    static std::uint32_t PointOf(const LayerTile& tile, int x, int y)
     {
-        return image.pixels[static_cast<std::size_t>((y - image.bounds.top) * image.bounds.Width() +
-                                                     (x - image.bounds.left))];
+        return tile.pixels[static_cast<std::size_t>((y - tile.bounds.top) * tile.bounds.Width() + (x - tile.bounds.left))];
     }
+
+    // One tile for everything.
+    static constexpr std::int64_t kOneTile = std::int64_t{1} << 40;
 };
 
 // The same sparks painted onto a screen and composed on a layer over it look the same, over
-// random pictures, settings and bursts, frame after frame: within 2 in each channel, or 3 where
-// so many glows overlap that the screen's blends, each rounded down on its own, drift further.
+// random pictures, settings and bursts, frame after frame, in one tile or in many: within 2 in
+// each channel, or 3 where so many glows overlap that the screen's blends, each rounded down on
+// its own, drift further.
 TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
 {
     constexpr std::int32_t kW = 48;
@@ -62,7 +65,8 @@ TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
             StepSparks();
             LayerImage image;
             const std::vector<Spark> stepped = g_sparks;
-            ComposeSparks(image);
+            const std::int64_t tileCall[] = {0, 64, kOneTile};
+            ComposeSparks(image, tileCall[seed % 3]);
             ASSERT_TRUE(std::equal(stepped.begin(), stepped.end(), g_sparks.begin(), g_sparks.end(),
                                    [](const Spark& a, const Spark& b) { return AllFields(a) == AllFields(b); }))
                 << "composing changed a spark";
@@ -107,7 +111,7 @@ TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
                 static_cast<long long>(pointsBeyondTwo));
 }
 
-// Where the layer departs from the screen on purpose, and what it covers.
+// Where the layer departs from the screen on purpose, and what it covers, for one spark.
 TEST_F(LayerTest, TheLayerCoversOnlyShownSparksAndTakesValuesWithinTheirRanges)
 {
     const ColorRef kSparkColor = MakeColor(250, 240, 200);
@@ -147,15 +151,18 @@ TEST_F(LayerTest, TheLayerCoversOnlyShownSparksAndTakesValuesWithinTheirRanges)
         g_settings.colorBlue = 0;
         g_sparks = {c.spark};
         LayerImage image;
-        ComposeSparks(image);
-        ASSERT_EQ(image.bounds, c.bounds);
-        ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(c.bounds.Size()));
+        ComposeSparks(image, kOneTile);
         if (c.bounds.Empty()) {
+            EXPECT_TRUE(image.tiles.empty());
             continue;
         }
-        EXPECT_EQ(PointOf(image, c.spark.x, c.spark.y), c.centre);
+        ASSERT_EQ(image.tiles.size(), 1u);
+        const LayerTile& tile = image.tiles[0];
+        ASSERT_EQ(tile.bounds, c.bounds);
+        ASSERT_EQ(tile.pixels.size(), static_cast<std::size_t>(c.bounds.Size()));
+        EXPECT_EQ(PointOf(tile, c.spark.x, c.spark.y), c.centre);
         if (c.bounds.Contains(c.spark.x + 1, c.spark.y)) {
-            EXPECT_EQ(PointOf(image, c.spark.x + 1, c.spark.y), c.right);
+            EXPECT_EQ(PointOf(tile, c.spark.x + 1, c.spark.y), c.right);
         }
     }
 }
@@ -171,10 +178,42 @@ TEST_F(LayerTest, ASparkOverItsOwnColourIsShown)
     ASSERT_TRUE(g_sparks[0].hidden) << "the screen shows it after all";
 
     LayerImage image;
-    ComposeSparks(image);
-    EXPECT_EQ(image.bounds, (PixelRect{4, 4, 7, 7}));
-    EXPECT_EQ(PointOf(image, 5, 5) >> 24, 0xFFu);
-    EXPECT_EQ(PointOf(image, 6, 5) >> 24, 0x80u);
+    ComposeSparks(image, kOneTile);
+    ASSERT_EQ(image.tiles.size(), 1u);
+    EXPECT_EQ(image.tiles[0].bounds, (PixelRect{4, 4, 7, 7}));
+    EXPECT_EQ(PointOf(image.tiles[0], 5, 5) >> 24, 0xFFu);
+    EXPECT_EQ(PointOf(image.tiles[0], 6, 5) >> 24, 0x80u);
+}
+
+// Sparks far apart get tiles of their own when a tile costs less than the points between them,
+// and share one otherwise; where their glows overlap they always share one.
+TEST_F(LayerTest, TilesFollowTheSparksAtTheCostOfATile)
+{
+    struct Case {
+        const char* what;
+        std::vector<Spark> sparks;
+        std::int64_t tileCall;
+        std::vector<PixelRect> tiles;
+    };
+    const Case cases[] = {
+        {"far apart, tiles cheap", {MovedSpark(2, 2, 1, 2, 1, 50), MovedSpark(13, 9, 12, 9, 1, 50)}, 16,
+         {{1, 1, 4, 4}, {12, 8, 15, 11}}},
+        {"far apart, tiles dear", {MovedSpark(2, 2, 1, 2, 1, 50), MovedSpark(13, 9, 12, 9, 1, 50)}, 1000,
+         {{1, 1, 15, 11}}},
+        {"glows overlapping", {MovedSpark(5, 5, 4, 5, 1, 50), MovedSpark(7, 5, 6, 5, 1, 50)}, 0, {{4, 4, 9, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_sparks = c.sparks;
+        LayerImage image;
+        ComposeSparks(image, c.tileCall);
+        std::vector<PixelRect> tiles;
+        for (const LayerTile& tile : image.tiles) {
+            tiles.push_back(tile.bounds);
+            EXPECT_EQ(tile.pixels.size(), static_cast<std::size_t>(tile.bounds.Size()));
+        }
+        EXPECT_EQ(tiles, c.tiles);
+    }
 }
 
 } // namespace

@@ -30,8 +30,25 @@ TEST(PlanAreasTest, NearbyBoxesShareACopyAndDistantOnesGetTheirOwn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(PlanAreas(c.boxes, kBounds), c.areas);
+        EXPECT_EQ(PlanAreas(c.boxes, kBounds, kCopyCallInPixels), c.areas);
     }
+}
+
+// A drag leaves its sparks along a line. Each area is held to what its own boxes need: the line
+// is cut into pieces near it, not covered by one area as wide as it is long.
+TEST(PlanAreasTest, ARowAlongADiagonalIsCutIntoPiecesNearIt)
+{
+    std::vector<PixelRect> boxes;
+    for (int k = 0; k < 28; ++k) {
+        boxes.push_back({5 + 10 * k, 3 + 10 * k, 12 + 10 * k, 10 + 10 * k});
+    }
+    const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds, kCopyCallInPixels);
+    std::int64_t planned = 0;
+    for (const PixelRect& area : areas) {
+        planned += area.Size();
+    }
+    EXPECT_GE(areas.size(), 4u);
+    EXPECT_LT(planned, 24000) << "one area over the whole line would take in " << Union(boxes.front(), boxes.back()).Size();
 }
 
 // Over random scatterings: the areas lie inside the bounds, never overlap, cover every point of
@@ -50,7 +67,7 @@ TEST(PlanAreasTest, AreasAreDisjointAndCoverEveryBox)
             const int reach = std::uniform_int_distribution<int>(0, 4)(rng);
             boxes.push_back({x - reach, y - reach, x + reach + 1, y + reach + 1});
         }
-        const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds);
+        const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds, kCopyCallInPixels);
         for (std::size_t i = 0; i < areas.size(); ++i) {
             ASSERT_FALSE(areas[i].Empty());
             ASSERT_GE(areas[i].left, kBounds.left);

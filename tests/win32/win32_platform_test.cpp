@@ -582,10 +582,13 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
         });
     }
     ASSERT_FALSE(ownColour);
+    // Small tiles, so that several windows make up the picture.
     LayerImage image;
-    ComposeSparks(image);
-    ASSERT_FALSE(image.bounds.Empty());
-    ASSERT_EQ(Intersection(image.bounds, kWindow), image.bounds) << "the burst leaves the window";
+    ComposeSparks(image, 256);
+    ASSERT_GT(image.tiles.size(), 1u);
+    for (const LayerTile& tile : image.tiles) {
+        ASSERT_EQ(Intersection(tile.bounds, kWindow), tile.bounds) << "the burst leaves the window";
+    }
 
     layer_->Show(image);
     const Spark& first = *std::find_if(g_sparks.begin(), g_sparks.end(), [](const Spark& s) {
@@ -594,25 +597,39 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     const PixelRect centre{first.x, first.y, first.x + 1, first.y + 1};
     ASSERT_TRUE(PumpUntil([&] { return Read(centre)[0] == g_settings.sparkColor; })) << "the layer is not shown";
 
-    const std::vector<ColorRef> shown = Read(image.bounds);
+    // Every point of the window, so that a tile shown in the wrong place shows too; the windows
+    // of the tiles reach the screen one after the other.
+    std::vector<ColorRef> shown;
+    const auto gaps = [&](int& widest, int& beyondTwo, int& changed) {
+        widest = beyondTwo = changed = 0;
+        std::size_t k = 0;
+        for (int y = kWindow.top; y < kWindow.bottom; ++y) {
+            for (int x = kWindow.left; x < kWindow.right; ++x, ++k) {
+                const int gap = Gap(shown[k], painted.GetPixel(x, y));
+                widest = std::max(widest, gap);
+                beyondTwo += gap > 2 ? 1 : 0;
+                changed += painted.GetPixel(x, y) != PatternAt(x, y) ? 1 : 0;
+            }
+        }
+    };
     int widest = 0;
     int beyondTwo = 0;
     int changed = 0;
+    PumpUntil([&] {
+        shown = Read(kWindow);
+        gaps(widest, beyondTwo, changed);
+        return widest <= 3;
+    });
     std::size_t k = 0;
-    for (int y = image.bounds.top; y < image.bounds.bottom; ++y) {
-        for (int x = image.bounds.left; x < image.bounds.right; ++x, ++k) {
-            const int gap = Gap(shown[k], painted.GetPixel(x, y));
-            widest = std::max(widest, gap);
-            beyondTwo += gap > 2 ? 1 : 0;
-            changed += painted.GetPixel(x, y) != PatternAt(x, y) ? 1 : 0;
-            EXPECT_LE(gap, 3) << "at (" << x << ", " << y << ") shown " << std::hex << shown[k] << " painted "
-                              << painted.GetPixel(x, y) << " under " << PatternAt(x, y) << " layer "
-                              << image.pixels[k];
+    for (int y = kWindow.top; y < kWindow.bottom; ++y) {
+        for (int x = kWindow.left; x < kWindow.right; ++x, ++k) {
+            EXPECT_LE(Gap(shown[k], painted.GetPixel(x, y)), 3)
+                << "at (" << x << ", " << y << ") shown " << std::hex << shown[k] << " painted "
+                << painted.GetPixel(x, y) << " under " << PatternAt(x, y);
         }
     }
-    std::printf("layer of %lldx%lld: %d points painted, widest gap %d, %d more than 2 apart\n",
-                static_cast<long long>(image.bounds.Width()), static_cast<long long>(image.bounds.Height()), changed,
-                widest, beyondTwo);
+    std::printf("layer of %zu tiles: %d points painted, widest gap %d, %d more than 2 apart\n", image.tiles.size(),
+                changed, widest, beyondTwo);
     EXPECT_GT(changed, 50);
     EXPECT_LE(beyondTwo, 2);
 
@@ -622,4 +639,49 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
 
     layer_->Hide();
     EXPECT_TRUE(PumpUntil([] { return Shows(PatternInside(kWindow)); })) << "the hidden layer left something";
+}
+
+// The program's platform with the layer: a drag with clicks through both workers' ticks makes no
+// screen device context at all, so no pixel of the screen is read or written, and a stop hides
+// the window with sparks in the air.
+TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
+{
+    Win32Platform platform(kDefaultScreenAccess, SparkDisplay::Layer);
+    ASSERT_NE(platform.Layer(), nullptr);
+    const auto& layer = *static_cast<::Win32Layer*>(platform.Layer());
+    LoadDefaults();
+    g_screenWidth = platform.ScreenWidth();
+    g_screenHeight = platform.ScreenHeight();
+    g_sparks.clear();
+    SeedRandom(77);
+    const ScreenObjectCounts objects = ScreenObjects();
+    const LayerUpdateCounts updates = LayerUpdates();
+    WorkerScreen render(platform);
+    WorkerScreen input(platform);
+    bool buttonHeld = false;
+    int shown = 0;
+    for (int tick = 0; tick < 90; ++tick) {
+        g_cursor = {200 + 6 * tick, 300 + (tick % 15) * 4, 0};
+        SpawnSparks(tick % 10 == 0 ? "MouseClick" : "MouseMove");
+        InputTick(input, buttonHeld);
+        RenderTick(render);
+        shown += layer.ShownWindows() > 0 ? 1 : 0;
+    }
+    EXPECT_GT(shown, 80);
+    const LayerUpdateCounts after = LayerUpdates();
+    EXPECT_GE(after.calls - updates.calls, shown);
+    std::printf("%lld tile updates, %lld points each on average, %.2f ms each\n",
+                static_cast<long long>(after.calls - updates.calls),
+                static_cast<long long>((after.points - updates.points) / std::max<std::int64_t>(1, after.calls - updates.calls)),
+                static_cast<double>(after.microseconds - updates.microseconds) / 1000.0 /
+                    static_cast<double>(std::max<std::int64_t>(1, after.calls - updates.calls)));
+    ASSERT_FALSE(g_sparks.empty());
+    HideSparks(render);
+    EXPECT_EQ(layer.ShownWindows(), 0) << "a stop left the sparks shown";
+    EXPECT_EQ(ScreenObjects().made, objects.made) << "the screen was taken";
+    EXPECT_EQ(ScreenObjects().freed, objects.freed);
+    EXPECT_FALSE(render.Taken());
+    EXPECT_FALSE(input.Taken());
+    EXPECT_TRUE(PumpUntil([] { return Shows(PatternInside(kWindow)); })) << "the hidden layer left something";
+    g_sparks.clear();
 }

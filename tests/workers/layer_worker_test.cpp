@@ -29,7 +29,7 @@ protected:
         platform_.SetButtonSteady(0);
         TickBoth();
         ASSERT_FALSE(g_sparks.empty());
-        ASSERT_FALSE(platform_.GetLayerRecord().showing.bounds.Empty()) << "the burst is not shown";
+        ASSERT_FALSE(platform_.GetLayerRecord().showing.tiles.empty()) << "the burst is not shown";
     }
 
     bool ScreenIsBackground()
@@ -50,8 +50,10 @@ TEST_F(LayerWorkerTest, ADragWithClicksIsShownWithoutTouchingTheScreen)
         platform_.SetButtonSteady(tick % 7 == 0 ? 0x8000 : 0);
         TickBoth();
         const TestPlatform::LayerRecord layer = platform_.GetLayerRecord();
-        shownFrames += layer.showing.bounds.Empty() ? 0 : 1;
-        EXPECT_EQ(layer.showing.pixels.size(), static_cast<std::size_t>(layer.showing.bounds.Size()));
+        shownFrames += layer.showing.tiles.empty() ? 0 : 1;
+        for (const LayerTile& tile : layer.showing.tiles) {
+            EXPECT_EQ(tile.pixels.size(), static_cast<std::size_t>(tile.bounds.Size()));
+        }
     }
     platform_.SetButtonSteady(0);
     for (int tick = 0; tick < 200 && !g_sparks.empty(); ++tick) {
@@ -59,7 +61,7 @@ TEST_F(LayerWorkerTest, ADragWithClicksIsShownWithoutTouchingTheScreen)
     }
     EXPECT_GT(shownFrames, 50);
     EXPECT_TRUE(g_sparks.empty());
-    EXPECT_TRUE(platform_.GetLayerRecord().showing.bounds.Empty()) << "the last sparks stay on the layer";
+    EXPECT_TRUE(platform_.GetLayerRecord().showing.tiles.empty()) << "the last sparks stay on the layer";
     const TestPlatform::Counts counts = platform_.GetCounts();
     EXPECT_EQ(counts.screenTakes, 0);
     EXPECT_EQ(counts.ScreenCalls(), 0);
@@ -105,7 +107,7 @@ TEST_F(LayerWorkerTest, EveryStopHidesTheLayerWhileSparksAreInTheAir)
             ASSERT_TRUE(platform_.AwaitErrorBox());
             break;
         }
-        EXPECT_TRUE(platform_.GetLayerRecord().showing.bounds.Empty()) << "the sparks stay shown";
+        EXPECT_TRUE(platform_.GetLayerRecord().showing.tiles.empty()) << "the sparks stay shown";
         platform_.CloseErrorBox();
         platform_.SetFullscreenProgramInFront(false);
         platform_.SetFreeRunning(true);

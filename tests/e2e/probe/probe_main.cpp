@@ -134,7 +134,8 @@ Json Describe(HWND hwnd) {
       .Bool("enabled", IsWindowEnabled(hwnd) != FALSE)
       .Rect("rect", rect)
       .Rect("client", client)
-      .Int("style", static_cast<long long>(GetWindowLongW(hwnd, GWL_STYLE) & 0xFFFFFFFFLL));
+      .Int("style", static_cast<long long>(GetWindowLongW(hwnd, GWL_STYLE) & 0xFFFFFFFFLL))
+      .Int("exstyle", static_cast<long long>(GetWindowLongW(hwnd, GWL_EXSTYLE) & 0xFFFFFFFFLL));
   return json;
 }
 

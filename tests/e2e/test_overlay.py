@@ -1,0 +1,133 @@
+"""The program with /overlay on a composited screen: its sparks are a layer over the windows,
+blended with them by the compositor, that no window list shows and that makes no window paint;
+the end of the session leaves nothing on the screen. (That clicks pass through the layer is
+tested where the layer can be held still under the click: tests/win32.)"""
+
+import os
+import time
+import unittest
+
+from desktop import SPARK_RGB, Input, Probe, Program, Screen, pattern_pixel, wait_for, zigzag
+from program_case import CONFIG
+from test_repaint import ANIMATED, STILL, paint_requests, watch_drags
+
+# Where the sparks are thrown: over the pattern, away from the tray in the top left corner.
+AREA = (200, 150, 820, 620)
+SETTINGS_TITLE = "Emberwisp - Настройки"
+WS_EX_TOPMOST = 0x8
+WS_EX_TRANSPARENT = 0x20
+WS_EX_TOOLWINDOW = 0x80
+WS_EX_APPWINDOW = 0x40000
+WS_EX_LAYERED = 0x80000
+WS_EX_NOACTIVATE = 0x8000000
+
+
+def on_blend(below, shown, target, slack=2):
+    """Whether `shown` is `below` blended toward `target` by some fraction, within slack in each
+    channel: what one glow or several, all of the same colour, make of a point."""
+    spans = [t - b for b, t in zip(below, target)]
+    widest = max(range(3), key=lambda c: abs(spans[c]))
+    if spans[widest] == 0:
+        return all(abs(s - b) <= slack for s, b in zip(shown, below))
+    fraction = min(1.0, max(0.0, (shown[widest] - below[widest]) / spans[widest]))
+    return all(abs(b + span * fraction - s) <= slack for b, span, s in zip(below, spans, shown))
+
+
+class OverlayTest(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        cls.probe = Probe(CONFIG.probe)
+        cls.screen = Screen(CONFIG.framebuffer)
+        cls.input = Input()
+        cls.pattern = cls.probe.start_window("pattern", "below")
+        cwd = os.path.join(CONFIG.work_dir, "overlay.cwd")
+        os.mkdir(cwd)
+        cls.program = Program(CONFIG.exe, os.path.join(CONFIG.work_dir, "overlay.log"), cwd,
+                              ["/overlay"])
+        wait_for(lambda: cls.layers(), "the program's layer window")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.kill()
+        cls.pattern.close()
+
+    @classmethod
+    def layers(cls):
+        return [w for w in cls.program.windows(cls.probe) if w["class"] == "EmberwispLayer"]
+
+    def changed_points(self, frame):
+        """Every point of AREA that does not show the pattern: (x, y, below, shown)."""
+        left, top, right, bottom = AREA
+        changed = []
+        for y in range(top, bottom):
+            for x in range(left, right):
+                shown = frame.rgb(x, y)
+                below = pattern_pixel(x, y, 0)
+                if shown != below:
+                    changed.append((x, y, below, shown))
+        return changed
+
+    def test_1_sparks_show_the_window_blended_toward_their_colour(self):
+        path = zigzag((510, 385), width=240, height=160)
+        script = []
+        for x, y in path[::6]:
+            script += ["mousemove", x, y, "mousedown", 1, "sleep", 0.08, "mouseup", 1]
+        mover = self.input.start(*self.input.path_args(path), *script)
+        changed, wrong = 0, []
+        try:
+            for _ in range(6):
+                time.sleep(0.15)
+                # Without the pointer, which the framebuffer holds.
+                points = self.changed_points(self.screen.capture())
+                changed += len(points)
+                wrong += [p for p in points
+                          if not on_blend(p[2], p[3], SPARK_RGB) and not on_blend(SPARK_RGB, p[3], SPARK_RGB)]
+        finally:
+            mover.wait()
+        self.assertGreater(changed, 100, "hardly any spark was shown")
+        self.assertEqual(wrong[:10], [], f"{len(wrong)} of {changed} points are no blend toward the sparks")
+
+    def test_2_no_window_list_shows_the_layer(self):
+        for window in self.layers():
+            exstyle = window["exstyle"]
+            for flag, name in [(WS_EX_TOOLWINDOW, "tool window"), (WS_EX_LAYERED, "layered"),
+                               (WS_EX_TRANSPARENT, "transparent"), (WS_EX_TOPMOST, "topmost"),
+                               (WS_EX_NOACTIVATE, "never activated")]:
+                self.assertTrue(exstyle & flag, f"the layer is no {name}: {window}")
+            self.assertFalse(exstyle & WS_EX_APPWINDOW, f"the layer asks for a taskbar button: {window}")
+
+    def test_3_windows_under_the_sparks_are_never_asked_to_paint(self):
+        windows = {
+            "animated": self.probe.start_window("animator", "animated", *ANIMATED),
+            "still": self.probe.start_window("animator", "still", *STILL),
+        }
+        try:
+            before = paint_requests(windows)
+            most = watch_drags(self.input, self.screen, 6)
+            time.sleep(1.5)
+            after = paint_requests(windows)
+        finally:
+            for window in windows.values():
+                window.close()
+        self.assertGreater(most, 20, "the drag and the clicks made hardly any sparks")
+        asked = {name: after[name][len(before[name]):] for name in after}
+        self.assertEqual(asked, {"animated": [], "still": []},
+                         "the program made windows under the sparks paint again")
+
+    def test_4_the_end_of_the_session_leaves_nothing(self):
+        settings = [w for w in self.program.windows(self.probe) if w["text"] == SETTINGS_TITLE]
+        self.assertEqual(len(settings), 1, "no settings window to tell")
+        mover = self.input.start(*self.input.path_args(zigzag((510, 385), width=300, height=200)))
+        wait_for(lambda: len(self.screen.sparks(AREA)) > 3, "sparks in the air")
+        answer = self.probe.end_session(settings[0]["hwnd"])
+        mover.wait()
+        self.assertTrue(answer["told"], answer)
+        self.assertEqual(self.program.wait_exit(), 0)
+        time.sleep(0.5)
+        left = self.changed_points(self.screen.capture())
+        self.assertEqual(left[:10], [], f"{len(left)} points still differ from the window")
+
+
+if __name__ == "__main__":
+    unittest.main()
