@@ -699,29 +699,52 @@ void PrintTicks(const char* name, const std::vector<double>& ticks, double p99Ta
                 Percentile(ticks, 50), p99, Worst(ticks), targetText, Mark(p99 < p99Target));
 }
 
-// What one layer update cost, frame by frame: its points and its time in UpdateLayeredWindow.
-struct LayerFrames {
-    std::vector<double> points;
-    std::vector<double> updateMs;
-
-    void Add(const LayerUpdateCounts& before, const LayerUpdateCounts& after)
+// The layer's pictures frame by frame, its tiles and points, and what its thread made of them: the
+// pictures shown (the newest one handed over, when it had no time for every one) and the time in
+// UpdateLayeredWindow.
+class LayerFigures {
+public:
+    void AddFrame(const LayerImage& picture)
     {
-        if (after.calls > before.calls) {
-            points.push_back(static_cast<double>(after.points - before.points));
-            updateMs.push_back(static_cast<double>(after.microseconds - before.microseconds) / 1000.0);
+        double points = 0;
+        for (const LayerTile& tile : picture.tiles) {
+            points += static_cast<double>(tile.bounds.Size());
+        }
+        if (!picture.tiles.empty()) {
+            points_.push_back(points);
+            tiles_.push_back(static_cast<double>(picture.tiles.size()));
         }
     }
 
     void Print() const
     {
-        if (points.empty()) {
+        const LayerUpdateCounts now = LayerUpdates();
+        const std::int64_t calls = now.calls - start_.calls;
+        if (calls == 0) {
             return;
         }
-        std::printf("          layer area a frame: p50 %.0f, p99 %.0f, most %.0f points; UpdateLayeredWindow p50 %.3f ms, "
-                    "p99 %.3f ms, worst %.3f ms over %zu updates\n",
-                    Percentile(points, 50), Percentile(points, 99), Worst(points), Percentile(updateMs, 50),
-                    Percentile(updateMs, 99), Worst(updateMs), updateMs.size());
+        const std::int64_t shown = now.picturesShown - start_.picturesShown;
+        if (!points_.empty()) {
+            std::printf("          layer picture a frame: tiles p50 %.0f, most %.0f; points p50 %.0f, p99 %.0f, most "
+                        "%.0f\n",
+                        Percentile(tiles_, 50), Worst(tiles_), Percentile(points_, 50), Percentile(points_, 99),
+                        Worst(points_));
+        }
+        std::printf("          layer thread: %lld of %lld pictures shown, %lld UpdateLayeredWindow calls, %.3f ms a "
+                    "call and %.3f ms a picture shown on average\n",
+                    static_cast<long long>(shown), static_cast<long long>(now.picturesHanded - start_.picturesHanded),
+                    static_cast<long long>(calls), static_cast<double>(now.microseconds - start_.microseconds) / 1000.0 / static_cast<double>(calls),
+                    static_cast<double>(now.microseconds - start_.microseconds) / 1000.0 /
+                        static_cast<double>(std::max<std::int64_t>(1, shown)));
+        std::printf("          on Windows: %.1f UpdateLayeredWindow calls a picture, %.0f points each, and no read-back\n",
+                    static_cast<double>(calls) / static_cast<double>(std::max<std::int64_t>(1, shown)),
+                    static_cast<double>(now.points - start_.points) / static_cast<double>(calls));
     }
+
+private:
+    LayerUpdateCounts start_ = LayerUpdates();
+    std::vector<double> points_;
+    std::vector<double> tiles_;
 };
 
 // The reads a frame of the screen drawing makes, counted where they reach the screen.
@@ -761,7 +784,12 @@ void RunLayerCosts()
             image.tiles[0].bounds = {100 + k % 3, 100, 100 + k % 3 + side, 100 + side};
             const LayerUpdateCounts before = LayerUpdates();
             layer->Show(image);
-            const LayerUpdateCounts after = LayerUpdates();
+            // The layer's thread shows it in its own time.
+            LayerUpdateCounts after = LayerUpdates();
+            for (int wait = 0; wait < 1000 && after.calls == before.calls; ++wait) {
+                std::this_thread::sleep_for(1ms);
+                after = LayerUpdates();
+            }
             times.push_back(static_cast<double>(after.microseconds - before.microseconds) / 1000.0);
         }
         const double median = Median(times);
@@ -803,18 +831,17 @@ void RunLayerBurst()
         CountingPlatform counting(real);
         const ScreenObjectCounts objects = ScreenObjects();
         std::vector<double> ticks;
-        LayerFrames layer;
+        LayerFigures layer;
         {
             WorkerScreen screen(counting);
             std::lock_guard lock(g_engineLock);
             for (int life = 0; life < kLives; ++life) {
                 StartBurst(screen);
                 while (!g_sparks.empty()) {
-                    const LayerUpdateCounts before = LayerUpdates();
                     const auto start = Clock::now();
                     RenderTick(screen);
                     ticks.push_back(Ms(Clock::now() - start));
-                    layer.Add(before, LayerUpdates());
+                    layer.AddFrame(screen.Picture());
                     // One frame a tick, as the program draws: the display takes each picture in
                     // its own time, which back-to-back frames would wait for.
                     std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<int>(kTickMs)));
@@ -847,7 +874,7 @@ void RunLayerSustained()
             g_sparks.clear();
         }
         const ScreenObjectCounts objects = ScreenObjects();
-        const LayerUpdateCounts updates = LayerUpdates();
+        const LayerFigures layer;
         SetPlatform(scripted);
         CSparkEngine engine;
         g_renderState = STATE_RUNNING;
@@ -859,7 +886,6 @@ void RunLayerSustained()
         }
         std::this_thread::sleep_for(kSustained);
         scripted.StopRecording();
-        const LayerUpdateCounts after = LayerUpdates();
         g_inputState = STATE_STOPPED;
         WaitForNoSparks(5s);
         StopWorkers(2s);
@@ -871,11 +897,8 @@ void RunLayerSustained()
                     "wait p99 %.3f ms\n",
                     frames.empty() ? 0.0 : Percentile(reads, 50), frames.empty() ? 0.0 : Worst(reads),
                     ScreenObjects().made - objects.made, Percentile(scripted.LockWaits(), 99));
-        if (after.calls > updates.calls) {
-            const double calls = static_cast<double>(after.calls - updates.calls);
-            std::printf("          layer: %.0f updates, %.0f points and %.3f ms in UpdateLayeredWindow each on average\n",
-                        calls, static_cast<double>(after.points - updates.points) / calls,
-                        static_cast<double>(after.microseconds - updates.microseconds) / 1000.0 / calls);
+        if (real.Layer() != nullptr) {
+            layer.Print();
         } else if (!frames.empty()) {
             // Each read of the composed desktop on Windows is a read-back, reported at 1-20 ms a call.
             const double p50 = Percentile(reads, 50);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -16,6 +17,8 @@ constexpr UINT kHideMessage = WM_APP + 2;
 constexpr UINT kEndMessage = WM_APP + 3;
 constexpr wchar_t kClassName[] = L"EmberwispLayer";
 
+std::atomic<std::int64_t> g_picturesHanded{0};
+std::atomic<std::int64_t> g_picturesShown{0};
 std::atomic<std::int64_t> g_updateCalls{0};
 std::atomic<std::int64_t> g_updatePoints{0};
 std::atomic<std::int64_t> g_updateMicroseconds{0};
@@ -58,6 +61,40 @@ public:
 
     HWND Window() const { return window_; }
     int ShownCount() const { return shownCount_.load(); }
+
+    // Keeps a copy of the picture for the thread, in place of one it has not shown yet, and asks
+    // for it to be shown unless that is asked already.
+    void Hand(const LayerImage& image)
+    {
+        g_picturesHanded.fetch_add(1, std::memory_order_relaxed);
+        bool post = false;
+        {
+            std::lock_guard lock(pictureMutex_);
+            pending_.tiles.resize(image.tiles.size());
+            for (std::size_t k = 0; k < image.tiles.size(); ++k) {
+                pending_.tiles[k].bounds = image.tiles[k].bounds;
+                pending_.tiles[k].pixels.assign(image.tiles[k].pixels.begin(), image.tiles[k].pixels.end());
+            }
+            pendingSet_ = true;
+            post = !posted_;
+            posted_ = true;
+        }
+        if (post && !::PostMessageW(window_, kShowMessage, 0, 0)) {
+            std::lock_guard lock(pictureMutex_);
+            posted_ = false;
+        }
+    }
+
+    // Drops the picture not shown yet and hides every window; returns once they are hidden. A
+    // request to show that is still on its way then finds nothing to show.
+    void Withdraw()
+    {
+        {
+            std::lock_guard lock(pictureMutex_);
+            pendingSet_ = false;
+        }
+        ::SendMessageW(window_, kHideMessage, 0, 0);
+    }
 
 private:
     struct Shown {
@@ -111,7 +148,7 @@ private:
         auto* self = reinterpret_cast<Thread*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         switch (message) {
         case kShowMessage:
-            self->Present(*reinterpret_cast<const LayerImage*>(lParam));
+            self->PresentPending();
             return 1;
         case kHideMessage:
             self->HideFrom(0);
@@ -131,6 +168,21 @@ private:
         default:
             return ::DefWindowProcW(window, message, wParam, lParam);
         }
+    }
+
+    void PresentPending()
+    {
+        {
+            std::lock_guard lock(pictureMutex_);
+            posted_ = false;
+            if (!pendingSet_) {
+                return;
+            }
+            std::swap(pending_, current_);
+            pendingSet_ = false;
+        }
+        g_picturesShown.fetch_add(1, std::memory_order_relaxed);
+        Present(current_);
     }
 
     void Present(const LayerImage& image)
@@ -257,6 +309,12 @@ private:
     HWND window_ = nullptr;
     std::vector<Shown> windows_;
     std::atomic<int> shownCount_{0};
+    // The picture handed over and not shown yet, and the one the windows show.
+    std::mutex pictureMutex_;
+    LayerImage pending_;
+    bool pendingSet_ = false;
+    bool posted_ = false;
+    LayerImage current_;
     HDC memory_ = nullptr;
     HBITMAP dib_ = nullptr;
     HGDIOBJ previous_ = nullptr;
@@ -279,16 +337,14 @@ Win32Layer::Win32Layer(std::unique_ptr<Thread> thread) : thread_(std::move(threa
 
 Win32Layer::~Win32Layer() = default;
 
-void Win32Layer::Show(const LayerImage& image)
-{
-    ::SendMessageW(thread_->Window(), kShowMessage, 0, reinterpret_cast<LPARAM>(&image));
-}
+void Win32Layer::Show(const LayerImage& image) { thread_->Hand(image); }
 
-void Win32Layer::Hide() { ::SendMessageW(thread_->Window(), kHideMessage, 0, 0); }
+void Win32Layer::Hide() { thread_->Withdraw(); }
 
 int Win32Layer::ShownWindows() const { return thread_->ShownCount(); }
 
 LayerUpdateCounts LayerUpdates()
 {
-    return {g_updateCalls.load(), g_updatePoints.load(), g_updateMicroseconds.load()};
+    return {g_picturesHanded.load(), g_picturesShown.load(), g_updateCalls.load(), g_updatePoints.load(),
+            g_updateMicroseconds.load()};
 }

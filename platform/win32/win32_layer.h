@@ -10,8 +10,10 @@
 // moved and sized to it, and is handed to UpdateLayeredWindow with its per-point coverage, so that
 // the cost grows with the sparks and not with the screen; windows beyond the picture's tiles are
 // hidden. The windows belong to a thread of their own that does nothing but pump their messages:
-// no broadcast ever waits on a worker. Show and Hide may be called from any thread and return
-// once the windows show the change.
+// no broadcast ever waits on a worker. Show and Hide may be called from any thread. Show hands a
+// copy of the picture over and returns at once, so that a frame never waits for the compositor:
+// the thread shows the newest picture it has been handed and skips any it had no time for. Hide
+// returns once every window is hidden, and a picture handed before it is never shown.
 //
 // What a tile costs, measured with `emberwisp_screen_bench layer` (a straight line through the
 // times of squares from 1 to 512 points wide): under Wine on a composited X screen about 0.8 to
@@ -40,8 +42,11 @@ private:
     std::unique_ptr<Thread> thread_;
 };
 
-// What every layer of the process has spent in UpdateLayeredWindow, and on how many points.
+// What every layer of the process has been handed and has shown, and what it has spent in
+// UpdateLayeredWindow, on how many points.
 struct LayerUpdateCounts {
+    std::int64_t picturesHanded = 0;
+    std::int64_t picturesShown = 0;
     std::int64_t calls = 0;
     std::int64_t points = 0;
     std::int64_t microseconds = 0;

@@ -643,7 +643,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
 
 // The program's platform with the layer: a drag with clicks through both workers' ticks makes no
 // screen device context at all, so no pixel of the screen is read or written, and a stop hides
-// the window with sparks in the air.
+// the windows with sparks in the air, at once.
 TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
 {
     Win32Platform platform(kDefaultScreenAccess, SparkDisplay::Layer);
@@ -659,18 +659,18 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
     WorkerScreen render(platform);
     WorkerScreen input(platform);
     bool buttonHeld = false;
-    int shown = 0;
     for (int tick = 0; tick < 90; ++tick) {
         g_cursor = {200 + 6 * tick, 300 + (tick % 15) * 4, 0};
         SpawnSparks(tick % 10 == 0 ? "MouseClick" : "MouseMove");
         InputTick(input, buttonHeld);
         RenderTick(render);
-        shown += layer.ShownWindows() > 0 ? 1 : 0;
     }
-    EXPECT_GT(shown, 80);
+    EXPECT_TRUE(PumpUntil([&layer] { return layer.ShownWindows() > 0; })) << "the sparks are not shown";
     const LayerUpdateCounts after = LayerUpdates();
-    EXPECT_GE(after.calls - updates.calls, shown);
-    std::printf("%lld tile updates, %lld points each on average, %.2f ms each\n",
+    EXPECT_EQ(after.picturesHanded - updates.picturesHanded, 90);
+    EXPECT_GT(after.picturesShown, updates.picturesShown);
+    std::printf("90 pictures, %lld shown in %lld tile updates, %lld points and %.2f ms each on average\n",
+                static_cast<long long>(after.picturesShown - updates.picturesShown),
                 static_cast<long long>(after.calls - updates.calls),
                 static_cast<long long>((after.points - updates.points) / std::max<std::int64_t>(1, after.calls - updates.calls)),
                 static_cast<double>(after.microseconds - updates.microseconds) / 1000.0 /
