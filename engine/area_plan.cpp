@@ -14,11 +14,11 @@ struct Planned {
 bool Overlap(const PixelRect& a, const PixelRect& b) { return !Intersection(a, b).Empty(); }
 
 // One call over both costs no more than a call of each: the points the union takes in beyond
-// what the two hold cost less than the call it saves. Measured against the held points, not the
-// areas, so that a row of boxes along a diagonal does not grow one area across the screen.
-bool WorthJoining(const Planned& a, const Planned& b, std::int64_t callInPoints)
+// what the two cover, or hold, cost less than the call it saves.
+bool WorthJoining(const Planned& a, const Planned& b, std::int64_t callInPoints, JoinBy joinBy)
 {
-    return Union(a.rect, b.rect).Size() <= a.held + b.held + callInPoints;
+    const std::int64_t own = joinBy == JoinBy::Areas ? a.rect.Size() + b.rect.Size() : a.held + b.held;
+    return Union(a.rect, b.rect).Size() <= own + callInPoints;
 }
 
 Planned Joined(const Planned& a, const Planned& b)
@@ -29,8 +29,8 @@ Planned Joined(const Planned& a, const Planned& b)
 
 } // namespace
 
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds,
-                                 std::int64_t callInPoints)
+std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, std::int64_t callInPoints,
+                                 JoinBy joinBy)
 {
     std::vector<Planned> planned;
     for (const PixelRect& box : boxes) {
@@ -49,7 +49,8 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
                 bestGrowth = growth;
             }
         }
-        if (best < planned.size() && (Overlap(planned[best].rect, inside) || WorthJoining(planned[best], own, callInPoints))) {
+        if (best < planned.size() &&
+            (Overlap(planned[best].rect, inside) || WorthJoining(planned[best], own, callInPoints, joinBy))) {
             planned[best] = Joined(planned[best], own);
         } else {
             planned.push_back(own);
@@ -61,7 +62,8 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
         joined = false;
         for (std::size_t i = 0; i < planned.size(); ++i) {
             for (std::size_t j = i + 1; j < planned.size();) {
-                if (Overlap(planned[i].rect, planned[j].rect) || WorthJoining(planned[i], planned[j], callInPoints)) {
+                if (Overlap(planned[i].rect, planned[j].rect) ||
+                    WorthJoining(planned[i], planned[j], callInPoints, joinBy)) {
                     planned[i] = Joined(planned[i], planned[j]);
                     planned.erase(planned.begin() + static_cast<std::ptrdiff_t>(j));
                     joined = true;

@@ -6,8 +6,14 @@
 
 #include "pixel_surface.h"
 
+// What two areas are joined against: the points their rectangles cover, which keeps the calls
+// few and grows an area along a row of boxes for as long as each step is cheaper than a call; or
+// the points of the boxes they hold, which cuts a long row into pieces near it.
+enum class JoinBy { Areas, HeldPoints };
+
 // Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
 // point of them the bounds hold, trading the points the areas take in against their number: two
-// areas become one when the points between them cost less than a second call would.
+// areas become one when the points the union adds cost less than a second call would.
 // `callInPoints` is what one call costs, in points whose cost adds up to it.
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, std::int64_t callInPoints);
+std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, std::int64_t callInPoints,
+                                 JoinBy joinBy = JoinBy::Areas);

@@ -254,7 +254,9 @@ void ComposeSparks(LayerImage& image, std::int64_t tileCallInPoints)
             reaches.push_back(AroundPoint(spark.x, spark.y, PaintReach(spark)));
         }
     }
-    const std::vector<PixelRect> tiles = PlanAreas(reaches, PixelRect{0, 0, width, height}, tileCallInPoints);
+    // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
+    const std::vector<PixelRect> tiles =
+        PlanAreas(reaches, PixelRect{0, 0, width, height}, tileCallInPoints, JoinBy::HeldPoints);
     image.tiles.resize(tiles.size());
     if (tiles.empty()) {
         return;

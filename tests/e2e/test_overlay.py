@@ -7,13 +7,15 @@ import os
 import time
 import unittest
 
-from desktop import SPARK_RGB, Input, Probe, Program, Screen, pattern_pixel, wait_for, zigzag
+from desktop import (SPARK_RGB, Input, Probe, Program, Screen, centre, pattern_pixel, wait_for,
+                     zigzag)
 from program_case import CONFIG
 from test_repaint import ANIMATED, STILL, paint_requests, watch_drags
 
 # Where the sparks are thrown: over the pattern, away from the tray in the top left corner.
 AREA = (200, 150, 820, 620)
 SETTINGS_TITLE = "Emberwisp - Настройки"
+CAPTION = "Критическая ошибка!"
 WS_EX_TOPMOST = 0x8
 WS_EX_TRANSPARENT = 0x20
 WS_EX_TOOLWINDOW = 0x80
@@ -33,7 +35,8 @@ def on_blend(below, shown, target, slack=2):
     return all(abs(b + span * fraction - s) <= slack for b, span, s in zip(below, spans, shown))
 
 
-class OverlayTest(unittest.TestCase):
+class OverlayCase(unittest.TestCase):
+    """One start of the program with /overlay, over a patterned window."""
 
     @classmethod
     def setUpClass(cls):
@@ -41,9 +44,9 @@ class OverlayTest(unittest.TestCase):
         cls.screen = Screen(CONFIG.framebuffer)
         cls.input = Input()
         cls.pattern = cls.probe.start_window("pattern", "below")
-        cwd = os.path.join(CONFIG.work_dir, "overlay.cwd")
+        cwd = os.path.join(CONFIG.work_dir, f"{cls.__name__}.cwd")
         os.mkdir(cwd)
-        cls.program = Program(CONFIG.exe, os.path.join(CONFIG.work_dir, "overlay.log"), cwd,
+        cls.program = Program(CONFIG.exe, os.path.join(CONFIG.work_dir, f"{cls.__name__}.log"), cwd,
                               ["/overlay"])
         wait_for(lambda: cls.layers(), "the program's layer window")
 
@@ -56,17 +59,25 @@ class OverlayTest(unittest.TestCase):
     def layers(cls):
         return [w for w in cls.program.windows(cls.probe) if w["class"] == "EmberwispLayer"]
 
-    def changed_points(self, frame):
-        """Every point of AREA that does not show the pattern: (x, y, below, shown)."""
-        left, top, right, bottom = AREA
+    @staticmethod
+    def changed_points(frame, area=AREA, besides=(0, 0, 0, 0)):
+        """Every point of area, and not of `besides`, that does not show the pattern:
+        (x, y, below, shown)."""
+        left, top, right, bottom = area
         changed = []
         for y in range(top, bottom):
             for x in range(left, right):
+                if besides[0] <= x < besides[2] and besides[1] <= y < besides[3]:
+                    continue
                 shown = frame.rgb(x, y)
                 below = pattern_pixel(x, y, 0)
                 if shown != below:
                     changed.append((x, y, below, shown))
         return changed
+
+
+
+class OverlayTest(OverlayCase):
 
     def test_1_sparks_show_the_window_blended_toward_their_colour(self):
         path = zigzag((510, 385), width=240, height=160)
@@ -127,6 +138,30 @@ class OverlayTest(unittest.TestCase):
         time.sleep(0.5)
         left = self.changed_points(self.screen.capture())
         self.assertEqual(left[:10], [], f"{len(left)} points still differ from the window")
+
+
+class OverlayFatalPointTest(OverlayCase):
+
+    def test_the_box_at_666_takes_the_sparks_off_and_closing_it_leaves_them_off(self):
+        area = (450, 450, 820, 740)
+        path = zigzag((620, 620), width=200, height=120)
+        mover = self.input.start(*self.input.path_args(path + [(640, 640), (650, 650), (660, 660), (666, 666)]))
+        wait_for(lambda: len(self.screen.sparks(area)) > 3, "sparks in the air")
+        mover.wait()
+        box = wait_for(lambda: next((w for w in self.program.windows(self.probe)
+                                     if w["visible"] and w["text"] == CAPTION), None), "the box at (666, 666)")
+        time.sleep(0.3)
+        # The pointer is left out of the picture; the box is the program's own.
+        left = self.changed_points(self.screen.capture(), area, box["rect"])
+        self.assertEqual(left[:10], [], f"{len(left)} points show sparks while the box is open")
+        ok = [c for c in self.probe.children(box["hwnd"]) if c["id"] == 1][0]
+        self.input.click(*centre(ok["rect"]))
+        wait_for(lambda: not any(w["visible"] and w["text"] == CAPTION for w in self.program.windows(self.probe)),
+                 "the box to close")
+        self.input.follow(zigzag((620, 560), width=200, height=120))
+        time.sleep(0.3)
+        left = self.changed_points(self.screen.capture(), area)
+        self.assertEqual(left[:10], [], f"{len(left)} points show sparks after the box")
 
 
 if __name__ == "__main__":

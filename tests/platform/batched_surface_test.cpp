@@ -34,21 +34,31 @@ TEST(PlanAreasTest, NearbyBoxesShareACopyAndDistantOnesGetTheirOwn)
     }
 }
 
-// A drag leaves its sparks along a line. Each area is held to what its own boxes need: the line
-// is cut into pieces near it, not covered by one area as wide as it is long.
-TEST(PlanAreasTest, ARowAlongADiagonalIsCutIntoPiecesNearIt)
+// A drag leaves its sparks along a line. Joined by the points they hold, each area is held to what
+// its own boxes need: the line is cut into pieces near it, not covered by one area as wide as it
+// is long, as joined by their rectangles.
+TEST(PlanAreasTest, ARowAlongADiagonalIsCutIntoPiecesNearItWhenJoinedByHeldPoints)
 {
     std::vector<PixelRect> boxes;
     for (int k = 0; k < 28; ++k) {
         boxes.push_back({5 + 10 * k, 3 + 10 * k, 12 + 10 * k, 10 + 10 * k});
     }
-    const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds, kCopyCallInPixels);
-    std::int64_t planned = 0;
-    for (const PixelRect& area : areas) {
-        planned += area.Size();
-    }
-    EXPECT_GE(areas.size(), 4u);
-    EXPECT_LT(planned, 24000) << "one area over the whole line would take in " << Union(boxes.front(), boxes.back()).Size();
+    const auto planned = [&boxes](JoinBy joinBy, std::size_t& count) {
+        const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds, kCopyCallInPixels, joinBy);
+        count = areas.size();
+        std::int64_t points = 0;
+        for (const PixelRect& area : areas) {
+            points += area.Size();
+        }
+        return points;
+    };
+    std::size_t byAreas = 0;
+    std::size_t byHeld = 0;
+    const std::int64_t pointsByAreas = planned(JoinBy::Areas, byAreas);
+    const std::int64_t pointsByHeld = planned(JoinBy::HeldPoints, byHeld);
+    EXPECT_GT(pointsByAreas, 40000) << "joined by their rectangles, the boxes make " << byAreas << " areas";
+    EXPECT_GE(byHeld, 4u);
+    EXPECT_LT(pointsByHeld, 24000);
 }
 
 // Over random scatterings: the areas lie inside the bounds, never overlap, cover every point of
@@ -57,6 +67,7 @@ TEST(PlanAreasTest, AreasAreDisjointAndCoverEveryBox)
 {
     std::mt19937 rng(20261222u);
     for (int round = 0; round < 300; ++round) {
+        const JoinBy joinBy = round % 2 == 0 ? JoinBy::Areas : JoinBy::HeldPoints;
         SCOPED_TRACE(testing::Message() << "round " << round);
         std::vector<PixelRect> boxes;
         const int count = std::uniform_int_distribution<int>(1, 120)(rng);
@@ -67,7 +78,7 @@ TEST(PlanAreasTest, AreasAreDisjointAndCoverEveryBox)
             const int reach = std::uniform_int_distribution<int>(0, 4)(rng);
             boxes.push_back({x - reach, y - reach, x + reach + 1, y + reach + 1});
         }
-        const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds, kCopyCallInPixels);
+        const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds, kCopyCallInPixels, joinBy);
         for (std::size_t i = 0; i < areas.size(); ++i) {
             ASSERT_FALSE(areas[i].Empty());
             ASSERT_GE(areas[i].left, kBounds.left);

@@ -600,38 +600,34 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     // Every point of the window, so that a tile shown in the wrong place shows too; the windows
     // of the tiles reach the screen one after the other.
     std::vector<ColorRef> shown;
-    const auto gaps = [&](int& widest, int& beyondTwo, int& changed) {
-        widest = beyondTwo = changed = 0;
+    const auto gaps = [&](int& widest, int& changed) {
+        widest = changed = 0;
         std::size_t k = 0;
         for (int y = kWindow.top; y < kWindow.bottom; ++y) {
             for (int x = kWindow.left; x < kWindow.right; ++x, ++k) {
                 const int gap = Gap(shown[k], painted.GetPixel(x, y));
                 widest = std::max(widest, gap);
-                beyondTwo += gap > 2 ? 1 : 0;
                 changed += painted.GetPixel(x, y) != PatternAt(x, y) ? 1 : 0;
             }
         }
     };
     int widest = 0;
-    int beyondTwo = 0;
     int changed = 0;
     PumpUntil([&] {
         shown = Read(kWindow);
-        gaps(widest, beyondTwo, changed);
-        return widest <= 3;
+        gaps(widest, changed);
+        return widest <= 2;
     });
     std::size_t k = 0;
     for (int y = kWindow.top; y < kWindow.bottom; ++y) {
         for (int x = kWindow.left; x < kWindow.right; ++x, ++k) {
-            EXPECT_LE(Gap(shown[k], painted.GetPixel(x, y)), 3)
+            EXPECT_LE(Gap(shown[k], painted.GetPixel(x, y)), 2)
                 << "at (" << x << ", " << y << ") shown " << std::hex << shown[k] << " painted "
                 << painted.GetPixel(x, y) << " under " << PatternAt(x, y);
         }
     }
-    std::printf("layer of %zu tiles: %d points painted, widest gap %d, %d more than 2 apart\n", image.tiles.size(),
-                changed, widest, beyondTwo);
+    std::printf("layer of %zu tiles: %d points painted, widest gap %d\n", image.tiles.size(), changed, widest);
     EXPECT_GT(changed, 50);
-    EXPECT_LE(beyondTwo, 2);
 
     clicks = 0;
     RunXdotool("mousemove " + std::to_string(first.x) + " " + std::to_string(first.y) + " click 1");
