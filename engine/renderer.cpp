@@ -262,16 +262,17 @@ void ComposeSparks(LayerImage& image, std::int64_t tileCallInPoints)
         return;
     }
 
-    // The tiles' points one after the other; the tile of the last point found is tried first.
-    static std::vector<LayerPoint> points;
-    static std::vector<std::size_t> starts;
-    starts.clear();
-    std::size_t total = 0;
-    for (const PixelRect& tile : tiles) {
-        starts.push_back(total);
-        total += static_cast<std::size_t>(tile.Size());
+    // Every point starts clear. While the sparks are composed, a point they touch holds the place
+    // of its colour in `touched`, counted from 1, and gets its value at the end: the sparks touch
+    // few of the tiles' points. The tile of the last point found is tried first.
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+        image.tiles[k].bounds = tiles[k];
+        image.tiles[k].pixels.assign(static_cast<std::size_t>(tiles[k].Size()), 0);
     }
-    points.assign(total, LayerPoint{});
+    static std::vector<LayerPoint> touched;
+    static std::vector<std::uint32_t*> places;
+    touched.clear();
+    places.clear();
     std::size_t lastTile = 0;
     const auto at = [&](int x, int y) -> LayerPoint* {
         for (std::size_t n = 0; n < tiles.size(); ++n) {
@@ -279,7 +280,14 @@ void ComposeSparks(LayerImage& image, std::int64_t tileCallInPoints)
             const PixelRect& tile = tiles[k];
             if (tile.Contains(x, y)) {
                 lastTile = k;
-                return &points[starts[k] + static_cast<std::size_t>((y - tile.top) * tile.Width() + (x - tile.left))];
+                std::uint32_t& place =
+                    image.tiles[k].pixels[static_cast<std::size_t>((y - tile.top) * tile.Width() + (x - tile.left))];
+                if (place == 0) {
+                    touched.emplace_back();
+                    places.push_back(&place);
+                    place = static_cast<std::uint32_t>(touched.size());
+                }
+                return &touched[place - 1];
             }
         }
         return nullptr;
@@ -315,17 +323,10 @@ void ComposeSparks(LayerImage& image, std::int64_t tileCallInPoints)
         });
     }
 
-    for (std::size_t k = 0; k < tiles.size(); ++k) {
-        LayerTile& tile = image.tiles[k];
-        tile.bounds = tiles[k];
-        tile.pixels.resize(static_cast<std::size_t>(tiles[k].Size()));
-        const auto first = points.begin() + static_cast<std::ptrdiff_t>(starts[k]);
-        std::transform(first, first + static_cast<std::ptrdiff_t>(tile.pixels.size()), tile.pixels.begin(),
-                       [](const LayerPoint& p) {
-                           const std::uint32_t alpha = Byte(255.0f * (1.0f - p.through));
-                           const auto premultiplied = [alpha](float c) { return std::min(Byte(c), alpha); };
-                           return alpha << 24 | premultiplied(p.red) << 16 | premultiplied(p.green) << 8 |
-                                  premultiplied(p.blue);
-                       });
+    for (std::size_t n = 0; n < touched.size(); ++n) {
+        const LayerPoint& p = touched[n];
+        const std::uint32_t alpha = Byte(255.0f * (1.0f - p.through));
+        const auto premultiplied = [alpha](float c) { return std::min(Byte(c), alpha); };
+        *places[n] = alpha << 24 | premultiplied(p.red) << 16 | premultiplied(p.green) << 8 | premultiplied(p.blue);
     }
 }

@@ -5,6 +5,13 @@
 
 #include "spark_layer.h"
 
+// What a tile costs, measured with `emberwisp_screen_bench layer` (a straight line through the
+// times of squares from 1 to 512 points wide): under Wine on a composited X screen 0.64 to
+// 0.95 ms a call and 15 to 19 ns a point, some 41,000 to 52,000 points. Windows publishes no
+// figure; there the composition is the compositor's, on the graphics card, and the same value
+// is used.
+inline constexpr std::int64_t kLayerTileCallInPoints = 49152;
+
 // The sparks on layered windows over every other: topmost, click-through, never activated, and
 // never listed in Alt+Tab or the taskbar. Each tile of a picture goes to a window of its own,
 // moved and sized to it, and is handed to UpdateLayeredWindow with its per-point coverage, so that
@@ -14,12 +21,6 @@
 // copy of the picture over and returns at once, so that a frame never waits for the compositor:
 // the thread shows the newest picture it has been handed and skips any it had no time for. Hide
 // returns once every window is hidden, and a picture handed before it is never shown.
-//
-// What a tile costs, measured with `emberwisp_screen_bench layer` (a straight line through the
-// times of squares from 1 to 512 points wide): under Wine on a composited X screen about 0.8 to
-// 1 ms a call and 18 to 20 ns a point, some 40,000 to 52,000 points. Windows publishes no figure;
-// there the composition is the compositor's, on the graphics card, and the same value is used.
-inline constexpr std::int64_t kLayerTileCallInPoints = 49152;
 class Win32Layer final : public SparkLayer {
 public:
     // Null when the thread or the window cannot be made.

@@ -317,7 +317,9 @@ class PatternBackgroundCase(ProgramCase):
                min(band[1], menu["rect"][3]))
         unlit = self.menu_picture[1].rows(lit)
         poll(lambda: self.screen.grab().rows(lit), lambda rows: rows != unlit, 0.5, 0.01)
-        type(self).chosen_picture = self.picture_of(menu["rect"])
+        # Without the pointer, which the framebuffer holds: a frame puts back what it read of the
+        # screen, and the pointer is not in that.
+        type(self).chosen_picture = (menu["rect"], Screen.capture())
         self.input.xdotool("mousedown", 1, "sleep", 0.1, "mouseup", 1)
 
     def learn_window(self, window):

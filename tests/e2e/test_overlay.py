@@ -1,14 +1,16 @@
 """The program with /overlay on a composited screen: its sparks are a layer over the windows,
 blended with them by the compositor, that no window list shows and that makes no window paint;
-the end of the session leaves nothing on the screen. (That clicks pass through the layer is
-tested where the layer can be held still under the click: tests/win32.)"""
+"Анимация" off, the box at (666, 666) and the end of the session leave nothing on the screen.
+(That clicks pass through the layer is tested where the layer can be held still under the click:
+tests/win32.)"""
 
 import os
+import re
 import time
 import unittest
 
-from desktop import (SPARK_RGB, Input, Probe, Program, Screen, centre, pattern_pixel, wait_for,
-                     zigzag)
+from desktop import (SPARK_RGB, Input, Probe, Program, Screen, centre, pattern_pixel, read_menu,
+                     wait_for, zigzag)
 from program_case import CONFIG
 from test_repaint import ANIMATED, STILL, paint_requests, watch_drags
 
@@ -16,6 +18,9 @@ from test_repaint import ANIMATED, STILL, paint_requests, watch_drags
 AREA = (200, 150, 820, 620)
 SETTINGS_TITLE = "Emberwisp - Настройки"
 CAPTION = "Критическая ошибка!"
+# With no virtual desktop Wine shows the tray as a window of its own in the top left corner; the
+# program's icon is its only one, in the first place of its client area.
+TRAY_CLASS = "__winex11_standalone_tray"
 WS_EX_TOPMOST = 0x8
 WS_EX_TRANSPARENT = 0x20
 WS_EX_TOOLWINDOW = 0x80
@@ -126,7 +131,43 @@ class OverlayTest(OverlayCase):
         self.assertEqual(asked, {"animated": [], "still": []},
                          "the program made windows under the sparks paint again")
 
-    def test_4_the_end_of_the_session_leaves_nothing(self):
+    def choose(self, text):
+        """Opens the tray menu with a right click on the icon and clicks the item."""
+        tray = wait_for(lambda: next((w for w in self.probe.windows()
+                                      if w["class"] == TRAY_CLASS and w["visible"]), None), "the tray")
+        left, top, _, bottom = tray["client"]
+        self.input.click(left + (bottom - top) // 2, (top + bottom) // 2, button=3)
+
+        def menu():
+            return next((w for w in self.probe.windows() if w["class"] == "#32768" and w["visible"]), None)
+
+        rect = wait_for(menu, "the tray menu")["rect"]
+        # Out of the menu, so that no item is lit.
+        self.input.move(rect[2] + 100, rect[3] + 100)
+        time.sleep(0.3)
+        items = [e for e in read_menu(self.screen.grab(), rect, CONFIG.work_dir)
+                 if e.kind == "item" and re.sub(r"\W", "", e.text).casefold() == text.casefold()]
+        self.assertEqual(len(items), 1, f"no menu item '{text}'")
+        self.input.click(rect[0] + 40, sum(items[0].band) // 2)
+        wait_for(lambda: not menu(), "the tray menu to close")
+
+    def test_4_animation_off_takes_the_sparks_off_and_on_brings_them_back(self):
+        mover = self.input.start(*self.input.path_args(zigzag((510, 385), width=300, height=200)))
+        wait_for(lambda: len(self.screen.sparks(AREA)) > 3, "sparks in the air")
+        mover.wait()
+        # The way to the tray throws sparks too, some of them over the menu.
+        self.choose("Анимация")
+        time.sleep(0.3)
+        left = self.changed_points(self.screen.capture())
+        self.assertEqual(left[:10], [], f"{len(left)} points show sparks after 'Анимация' off")
+        self.input.follow(zigzag((510, 385), width=300, height=200))
+        self.assertFalse(self.screen.sparks(AREA), "sparks with the animation off")
+        self.choose("Анимация")
+        mover = self.input.start(*self.input.path_args(zigzag((510, 385), width=300, height=200)))
+        wait_for(lambda: len(self.screen.sparks(AREA)) > 3, "the sparks back")
+        mover.wait()
+
+    def test_5_the_end_of_the_session_leaves_nothing(self):
         settings = [w for w in self.program.windows(self.probe) if w["text"] == SETTINGS_TITLE]
         self.assertEqual(len(settings), 1, "no settings window to tell")
         mover = self.input.start(*self.input.path_args(zigzag((510, 385), width=300, height=200)))
