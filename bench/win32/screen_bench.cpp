@@ -618,10 +618,10 @@ bool WaitForNoSparks(Clock::duration timeout)
     return false;
 }
 
-bool RunSustainedOnce(const Surface& surface)
+// The real workers on the scripted platform for the sustained time, from an empty list; false,
+// said under `name`, when they could not start or stop.
+bool RunWorkersScripted(ScriptedPlatform& scripted, const char* name)
 {
-    Win32Platform real;
-    ScriptedPlatform scripted(real, surface.batched, real.ScreenWidth(), real.ScreenHeight());
     {
         std::lock_guard lock(g_engineLock);
         g_sparks.clear();
@@ -631,21 +631,31 @@ bool RunSustainedOnce(const Surface& surface)
     g_renderState = STATE_RUNNING;
     g_inputState = STATE_RUNNING;
     if (!engine.StartRenderWorker() || !engine.StartInputWorker()) {
-        std::printf("  %-10s the workers could not start\n", surface.name);
+        std::printf("  %-10s the workers could not start\n", name);
         StopWorkers(2s);
         return false;
     }
     std::this_thread::sleep_for(kSustained);
     scripted.StopRecording();
-    // The sparks in the air are drawn out and restored before the next surface runs.
+    // The sparks in the air are drawn out and taken off before the next run.
     g_inputState = STATE_STOPPED;
     const bool drained = WaitForNoSparks(5s);
     if (!StopWorkers(2s)) {
-        std::printf("  %-10s the workers did not stop\n", surface.name);
+        std::printf("  %-10s the workers did not stop\n", name);
         return false;
     }
     if (!drained) {
-        std::printf("  %-10s (sparks were still in the air when the workers were stopped)\n", surface.name);
+        std::printf("  %-10s (sparks were still in the air when the workers were stopped)\n", name);
+    }
+    return true;
+}
+
+bool RunSustainedOnce(const Surface& surface)
+{
+    Win32Platform real;
+    ScriptedPlatform scripted(real, surface.batched, real.ScreenWidth(), real.ScreenHeight());
+    if (!RunWorkersScripted(scripted, surface.name)) {
+        return false;
     }
 
     const std::vector<FrameRecord> frames = scripted.TakeFrames();
@@ -869,26 +879,11 @@ void RunLayerSustained()
             continue;
         }
         ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
-        {
-            std::lock_guard lock(g_engineLock);
-            g_sparks.clear();
-        }
         const ScreenObjectCounts objects = ScreenObjects();
         const LayerFigures layer;
-        SetPlatform(scripted);
-        CSparkEngine engine;
-        g_renderState = STATE_RUNNING;
-        g_inputState = STATE_RUNNING;
-        if (!engine.StartRenderWorker() || !engine.StartInputWorker()) {
-            std::printf("  %-7s the workers could not start\n", display.name);
-            StopWorkers(2s);
+        if (!RunWorkersScripted(scripted, display.name)) {
             continue;
         }
-        std::this_thread::sleep_for(kSustained);
-        scripted.StopRecording();
-        g_inputState = STATE_STOPPED;
-        WaitForNoSparks(5s);
-        StopWorkers(2s);
         const std::vector<double> ticks = scripted.RenderTicks();
         PrintTicks(display.name, ticks, 12, "p99 target under 12 ms for the layer");
         const std::vector<FrameRecord> frames = scripted.TakeFrames();

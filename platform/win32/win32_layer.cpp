@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "win32_dib_buffer.h"
+
 namespace {
 
 constexpr UINT kShowMessage = WM_APP + 1;
@@ -128,7 +130,7 @@ private:
         while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
             ::DispatchMessageW(&message);
         }
-        FreeBuffer();
+        buffer_.Free();
     }
 
     HWND MakeWindow()
@@ -208,12 +210,11 @@ private:
     {
         const int width = static_cast<int>(tile.bounds.Width());
         const int height = static_cast<int>(tile.bounds.Height());
-        if (tile.bounds.Empty() || !HoldBuffer(width, height)) {
+        if (tile.bounds.Empty() || !buffer_.Hold(nullptr, width, height)) {
             return false;
         }
         for (int row = 0; row < height; ++row) {
-            std::memcpy(bits_ + static_cast<std::size_t>(row) * bufferWidth_,
-                        tile.pixels.data() + static_cast<std::size_t>(row) * width,
+            std::memcpy(buffer_.Row(row), tile.pixels.data() + static_cast<std::size_t>(row) * width,
                         static_cast<std::size_t>(width) * sizeof(std::uint32_t));
         }
         POINT place{tile.bounds.left, tile.bounds.top};
@@ -222,7 +223,7 @@ private:
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         const std::int64_t begin = Microseconds();
         const BOOL updated =
-            ::UpdateLayeredWindow(shown.window, nullptr, &place, &size, memory_, &source, 0, &blend, ULW_ALPHA);
+            ::UpdateLayeredWindow(shown.window, nullptr, &place, &size, buffer_.Dc(), &source, 0, &blend, ULW_ALPHA);
         g_updateMicroseconds.fetch_add(Microseconds() - begin, std::memory_order_relaxed);
         g_updateCalls.fetch_add(1, std::memory_order_relaxed);
         g_updatePoints.fetch_add(std::int64_t{width} * height, std::memory_order_relaxed);
@@ -250,59 +251,6 @@ private:
         }
     }
 
-    // A memory device context holding a top-down 32-bit DIB of at least the given size; it grows
-    // and is never made anew for a smaller picture.
-    bool HoldBuffer(int width, int height)
-    {
-        if (memory_ != nullptr && width <= bufferWidth_ && height <= bufferHeight_) {
-            return true;
-        }
-        const int newWidth = width > bufferWidth_ ? width : bufferWidth_;
-        const int newHeight = height > bufferHeight_ ? height : bufferHeight_;
-        FreeBuffer();
-        memory_ = ::CreateCompatibleDC(nullptr);
-        if (memory_ == nullptr) {
-            return false;
-        }
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = newWidth;
-        info.bmiHeader.biHeight = -newHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        dib_ = ::CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        if (dib_ == nullptr) {
-            FreeBuffer();
-            return false;
-        }
-        previous_ = ::SelectObject(memory_, dib_);
-        bits_ = static_cast<std::uint32_t*>(bits);
-        bufferWidth_ = newWidth;
-        bufferHeight_ = newHeight;
-        return true;
-    }
-
-    void FreeBuffer()
-    {
-        if (memory_ != nullptr) {
-            if (previous_ != nullptr) {
-                ::SelectObject(memory_, previous_);
-            }
-            ::DeleteDC(memory_);
-        }
-        if (dib_ != nullptr) {
-            ::DeleteObject(dib_);
-        }
-        memory_ = nullptr;
-        dib_ = nullptr;
-        previous_ = nullptr;
-        bits_ = nullptr;
-        bufferWidth_ = 0;
-        bufferHeight_ = 0;
-    }
-
     std::mutex mutex_;
     std::condition_variable started_;
     bool ready_ = false;
@@ -315,12 +263,7 @@ private:
     bool pendingSet_ = false;
     bool posted_ = false;
     LayerImage current_;
-    HDC memory_ = nullptr;
-    HBITMAP dib_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
-    int bufferWidth_ = 0;
-    int bufferHeight_ = 0;
+    DibBuffer buffer_;
     std::thread thread_; // last: it starts once everything above is made
 };
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "win32_dib_buffer.h"
+
 static_assert(kInvalidColor == CLR_INVALID, "the engine's unreadable colour is what GetPixel returns");
 
 namespace {
@@ -95,18 +97,6 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
 class AreaScreenDc final : public AreaScreen {
 public:
     AreaScreenDc() = default;
-    ~AreaScreenDc() override
-    {
-        if (memory_ != nullptr) {
-            ::SelectObject(memory_, previous_);
-            ::DeleteDC(memory_);
-            CountFreed();
-        }
-        if (bitmap_ != nullptr) {
-            ::DeleteObject(bitmap_);
-            CountFreed();
-        }
-    }
     AreaScreenDc(const AreaScreenDc&) = delete;
     AreaScreenDc& operator=(const AreaScreenDc&) = delete;
 
@@ -118,13 +108,13 @@ public:
         const int width = static_cast<int>(area.Width());
         const int height = static_cast<int>(area.Height());
         const HDC screen = screen_.Get();
-        if (screen == nullptr || !HoldBuffer(width, height) ||
-            !::BitBlt(memory_, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
+        if (screen == nullptr || !buffer_.Hold(screen, width, height) ||
+            !::BitBlt(buffer_.Dc(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
             return false;
         }
         ::GdiFlush(); // the bits are read directly, after GDI has finished with them
         for (int y = 0; y < height; ++y) {
-            const std::uint32_t* row = bits_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(bufferWidth_);
+            const std::uint32_t* row = buffer_.Row(y);
             for (int x = 0; x < width; ++x) {
                 *pixels++ = SwapRedBlue(row[x]);
             }
@@ -137,7 +127,7 @@ public:
         const int width = static_cast<int>(area.Width());
         const int height = static_cast<int>(area.Height());
         const HDC screen = screen_.Get();
-        if (screen == nullptr || written.empty() || !HoldBuffer(width, height)) {
+        if (screen == nullptr || written.empty() || !buffer_.Hold(screen, width, height)) {
             return;
         }
         ::GdiFlush();
@@ -148,7 +138,7 @@ public:
             bounds = Union(bounds, r);
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
                 const std::size_t row = static_cast<std::size_t>(y - area.top);
-                std::uint32_t* out = bits_ + row * static_cast<std::size_t>(bufferWidth_);
+                std::uint32_t* out = buffer_.Row(y - area.top);
                 const ColorRef* in = pixels + row * areaWidth;
                 for (std::int32_t x = r.left; x < r.right; ++x) {
                     const auto column = static_cast<std::size_t>(x - area.left);
@@ -176,7 +166,7 @@ public:
             return;
         }
         ::BitBlt(screen, bounds.left, bounds.top, static_cast<int>(bounds.Width()), static_cast<int>(bounds.Height()),
-                 memory_, bounds.left - area.left, bounds.top - area.top, SRCCOPY);
+                 buffer_.Dc(), bounds.left - area.left, bounds.top - area.top, SRCCOPY);
         ::SelectClipRgn(screen, nullptr);
         SendNow(screen, bounds);
     }
@@ -196,55 +186,8 @@ public:
     }
 
 private:
-    // A memory device context holding a top-down 32-bit DIB of at least the given size.
-    bool HoldBuffer(int width, int height)
-    {
-        if (width <= bufferWidth_ && height <= bufferHeight_) {
-            return true;
-        }
-        if (memory_ == nullptr) {
-            memory_ = ::CreateCompatibleDC(screen_.Get());
-            CountMade(memory_);
-            if (memory_ == nullptr) {
-                return false;
-            }
-        }
-        const int newWidth = std::max(width, bufferWidth_);
-        const int newHeight = std::max(height, bufferHeight_);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = newWidth;
-        info.bmiHeader.biHeight = -newHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        const HBITMAP bitmap = ::CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        CountMade(bitmap);
-        if (bitmap == nullptr) {
-            return false;
-        }
-        const HGDIOBJ old = ::SelectObject(memory_, bitmap);
-        if (bitmap_ == nullptr) {
-            previous_ = old;
-        } else {
-            ::DeleteObject(bitmap_);
-            CountFreed();
-        }
-        bitmap_ = bitmap;
-        bits_ = static_cast<std::uint32_t*>(bits);
-        bufferWidth_ = newWidth;
-        bufferHeight_ = newHeight;
-        return true;
-    }
-
     ScreenDc screen_;
-    HDC memory_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ previous_ = nullptr;
-    std::uint32_t* bits_ = nullptr;
-    int bufferWidth_ = 0;
-    int bufferHeight_ = 0;
+    DibBuffer buffer_{&g_screenObjectsMade, &g_screenObjectsFreed};
     // The clip's rectangles as polygons, kept between frames.
     std::vector<POINT> corners_;
     std::vector<INT> cornerCounts_;
