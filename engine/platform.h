@@ -6,6 +6,7 @@
 
 #include "pixel_surface.h"
 #include "spark_layer.h"
+#include "tick_schedule.h"
 
 // Everything the workers need of the operating system. The Windows program and the tests each
 // install one implementation before any worker starts.
@@ -29,9 +30,16 @@ public:
     virtual bool FullscreenProgramInFront() = 0;
     // A modal error box without owner; returns when the user closes it. Texts are UTF-8.
     virtual void ShowErrorBox(std::string_view caption, std::string_view text) = 0;
-    virtual void Sleep(int milliseconds) = 0;
+    // The time on a steady clock.
+    virtual TickTime Now() = 0;
+    // Returns once Now() has reached the deadline, or at once when it has passed already.
+    virtual void WaitUntil(TickTime deadline) = 0;
+    // True while the render worker animates sparks at the tick rate, false once it goes idle or
+    // ends. Where the system's timer is coarse the platform may make it finer meanwhile: a fine
+    // timer costs power, so it is held only then.
+    virtual void HoldFineTimer(bool hold) { static_cast<void>(hold); }
     // How long the render worker may wait, with nothing in the air, for the input worker to add a
-    // spark or for a run state to change, instead of waking every tick; 0: it sleeps one tick as
+    // spark or for a run state to change, instead of waking every tick; 0: it waits one tick as
     // ever.
     virtual int IdleWaitMs() { return 0; }
     // Seconds since 1970-01-01 00:00 UTC.

@@ -53,10 +53,13 @@ void LoadDefaults()
     g_inputState = STATE_IDLE;
 }
 
-int TickSleepMs()
+TickTime TickPeriod()
 {
     const std::int32_t rate = g_settings.refreshRate;
-    return 1000 / (rate < 1 ? 1 : rate);
+    if (rate > 1000) {
+        return TickTime::zero();
+    }
+    return TickTime{std::chrono::seconds(1)} / (rate < 1 ? 1 : rate);
 }
 
 CSparkEngine::CSparkEngine() { LoadDefaults(); }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "color.h"
+#include "tick_schedule.h"
 
 // The tuning parameters of the effect, copied whole. A Min above its Max is valid: every pair is
 // drawn with RandomBetween, which takes its bounds in either order. The glow blends towards the
@@ -64,10 +65,10 @@ extern std::mutex g_engineLock;
 
 void LoadDefaults();
 
-// The milliseconds a worker sleeps after a tick: 1000 / refreshRate, ticking as if refreshRate
-// were 1 when it is below 1. The caller holds g_engineLock: a worker reads the rate at the end of
-// its tick instead of after releasing the lock, which gives the same value without a race.
-int TickSleepMs();
+// The time from one tick of a worker to the next: a second / refreshRate, as if refreshRate were
+// 1 when it is below 1; above 1000 ticks a second, none: the workers tick without pause. The
+// caller holds g_engineLock: a worker reads the rate at the end of its tick.
+TickTime TickPeriod();
 
 // The facade through which the user interface reaches the engine.
 class CSparkEngine {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 
 #include "emitter.h"
 #include "motion.h"
@@ -12,6 +13,7 @@
 #include "settings.h"
 #include "spark.h"
 #include "thread_start.h"
+#include "tick_schedule.h"
 
 namespace {
 
@@ -240,41 +242,71 @@ void InputTick(WorkerScreen& screen, bool& buttonHeld)
     }
 }
 
+namespace {
+
+// When the input worker's next tick is due, unset while none ticks. The render worker's ticks
+// follow it, so that a frame comes right after the input tick whose sparks it shows. Guarded by
+// g_engineLock.
+std::optional<TickTime> g_inputDue;
+
+// How long after an input tick a frame is due: time enough for the input tick to be done, or to
+// be about to be done, which a frame that comes first would wait for the lock.
+TickTime FrameLag(TickTime period) { return period / 8; }
+
+} // namespace
+
 void RenderWorker()
 {
     Platform& platform = CurrentPlatform();
-    const auto start = [&platform] {
+    TickSchedule schedule;
+    const auto start = [&platform, &schedule] {
         std::lock_guard lock(g_engineLock);
         SeedRandom(platform.CurrentTime());
+        schedule.Restart(platform.Now());
+    };
+    // Held while sparks are in the air, and only then.
+    bool fineTimer = false;
+    const auto holdFineTimer = [&platform, &fineTimer](bool hold) {
+        if (hold != fineTimer) {
+            fineTimer = hold;
+            platform.HoldFineTimer(hold);
+        }
     };
     WorkerScreen screen(platform);
     const auto mayRun = [] { return g_renderState == STATE_RUNNING; };
     // A stopped animation leaves nothing on the screen; the list stays for a restart.
-    const auto end = [&screen] {
+    const auto end = [&screen, &holdFineTimer] {
         {
             std::lock_guard lock(g_engineLock);
             HideSparks(screen);
         }
         screen.Release();
+        holdFineTimer(false);
     };
 
     start();
     while (KeepRunning(RenderSlot(), mayRun, start, end)) {
-        int sleepMs = 0;
+        TickTime due{};
         bool idle = false;
         {
             std::lock_guard lock(g_engineLock);
+            const TickTime began = platform.Now();
             RenderTick(screen);
-            sleepMs = TickSleepMs();
             idle = g_sparks.empty();
+            const TickTime now = platform.Now();
+            const TickTime period = TickPeriod();
+            due = g_inputDue ? schedule.Follow(began, now, period, *g_inputDue, FrameLag(period))
+                             : schedule.Advance(began, now, period);
         }
+        holdFineTimer(!idle);
         // With nothing in the air the worker need not wake every tick: the input worker wakes it
-        // when it adds a spark, and so does every stop and start.
+        // when it adds a spark, and so does every stop and start. The tick after it comes at once.
         const int idleMs = platform.IdleWaitMs();
         if (idle && idleMs > 0) {
             WaitIdle(idleMs);
+            schedule.Restart(platform.Now());
         } else {
-            platform.Sleep(sleepMs);
+            platform.WaitUntil(due);
         }
     }
 }
@@ -283,25 +315,36 @@ void InputWorker()
 {
     Platform& platform = CurrentPlatform();
     WorkerScreen screen(platform);
+    TickSchedule schedule;
     bool buttonHeld = false;
-    const auto start = [&platform, &buttonHeld] {
+    const auto start = [&platform, &buttonHeld, &schedule] {
         buttonHeld = false;
         g_screenWidth = platform.ScreenWidth();
         g_screenHeight = platform.ScreenHeight();
+        schedule.Restart(platform.Now());
     };
-    // The input state is tested after each sleep and the render state at the top of each tick;
+    // The input state is tested after each wait and the render state at the top of each tick;
     // with nothing between the two tests, one test of both serves.
     const auto mayRun = [] { return g_inputState == STATE_RUNNING && g_renderState == STATE_RUNNING; };
-
-    start();
-    while (KeepRunning(InputSlot(), mayRun, start, [&screen] { screen.Release(); })) {
-        int sleepMs = 0;
+    const auto end = [&screen] {
         {
             std::lock_guard lock(g_engineLock);
-            InputTick(screen, buttonHeld);
-            sleepMs = TickSleepMs();
+            g_inputDue.reset();
         }
-        platform.Sleep(sleepMs);
+        screen.Release();
+    };
+
+    start();
+    while (KeepRunning(InputSlot(), mayRun, start, end)) {
+        TickTime due{};
+        {
+            std::lock_guard lock(g_engineLock);
+            const TickTime began = platform.Now();
+            InputTick(screen, buttonHeld);
+            due = schedule.Advance(began, platform.Now(), TickPeriod());
+            g_inputDue = due;
+        }
+        platform.WaitUntil(due);
     }
 }
 

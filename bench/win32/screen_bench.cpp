@@ -38,41 +38,21 @@
 #include <vector>
 
 #include "batched_surface.h"
+#include "bench_stats.h"
 #include "emitter.h"
 #include "platform.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
+#include "tick_bench.h"
 #include "win32_layer.h"
 #include "win32_platform.h"
 #include "workers.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 using namespace std::chrono_literals;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-// Nearest rank: the smallest value with at least `percent` of the values at or below it.
-double Percentile(std::vector<double> values, double percent)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    const auto rank = static_cast<std::size_t>(std::ceil(percent / 100.0 * static_cast<double>(values.size())));
-    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
-}
-
-double Median(std::vector<double> values) { return Percentile(std::move(values), 50); }
-
-double Worst(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
-}
-
-const char* Mark(bool met) { return met ? "met" : "missed"; }
 
 constexpr double kTickMs = 16;
 // Published costs of one read of the composed desktop on Windows (see batched_surface.h).
@@ -208,7 +188,9 @@ public:
     {
         inner_.ShowErrorBox(caption, text);
     }
-    void Sleep(int milliseconds) override { inner_.Sleep(milliseconds); }
+    TickTime Now() override { return inner_.Now(); }
+    void WaitUntil(TickTime deadline) override { inner_.WaitUntil(deadline); }
+    void HoldFineTimer(bool hold) override { inner_.HoldFineTimer(hold); }
     int IdleWaitMs() override { return inner_.IdleWaitMs(); }
     std::uint32_t CurrentTime() override { return inner_.CurrentTime(); }
     SparkLayer* Layer() override { return inner_.Layer(); }
@@ -501,7 +483,7 @@ constexpr auto kPressLength = 100ms;
 
 // Whether the calling thread is the input worker's: only it asks for the cursor.
 thread_local bool t_inputThread = false;
-// When the calling thread's last Sleep returned.
+// When the calling thread's last wait for its tick returned.
 thread_local std::optional<Clock::time_point> t_sleepEnded;
 
 double TriangleWave(double seconds, double period)
@@ -531,6 +513,9 @@ public:
         std::int32_t realX = 0;
         std::int32_t realY = 0;
         inner_.GetCursorPos(realX, realY);
+        if (recording_) {
+            ticks_.Reading(Clock::now());
+        }
         const double seconds = std::chrono::duration<double>(now - start_).count();
         constexpr int kMargin = 20;
         x = kMargin + static_cast<std::int32_t>(TriangleWave(seconds, 4.0) * (width_ - 2 * kMargin));
@@ -558,15 +543,28 @@ public:
         return 0x8000;
     }
 
-    // A render tick is timed from the end of one sleep to the start of the next; with no idle
-    // wait, every tick of the render worker ends in a sleep.
-    void Sleep(int milliseconds) override
+    // A frame's work begins with its look for a fullscreen program, under the engine lock.
+    bool FullscreenProgramInFront() override
     {
-        if (!t_inputThread && t_sleepEnded && recording_) {
-            std::lock_guard lock(mutex_);
-            renderTicks_.push_back(Ms(Clock::now() - *t_sleepEnded));
+        if (!t_inputThread && recording_) {
+            ticks_.FrameBegan(Clock::now());
         }
-        inner_.Sleep(milliseconds);
+        return inner_.FullscreenProgramInFront();
+    }
+
+    // A render tick is timed from the end of one wait to the start of the next; with no idle
+    // wait, every tick of the render worker ends in a wait.
+    void WaitUntil(TickTime deadline) override
+    {
+        if (!t_inputThread && recording_) {
+            const auto now = Clock::now();
+            ticks_.FrameEnded(now);
+            if (t_sleepEnded) {
+                std::lock_guard lock(mutex_);
+                renderTicks_.push_back(Ms(now - *t_sleepEnded));
+            }
+        }
+        inner_.WaitUntil(deadline);
         t_sleepEnded = Clock::now();
     }
     int IdleWaitMs() override { return 0; }
@@ -587,6 +585,7 @@ public:
         std::lock_guard lock(mutex_);
         return renderTicks_;
     }
+    const TickLog& Ticks() const { return ticks_; }
 
 protected:
     bool IsInputThread() const override { return t_inputThread; }
@@ -600,6 +599,7 @@ private:
     std::mutex mutex_;
     std::vector<double> lockWaits_;
     std::vector<double> renderTicks_;
+    TickLog ticks_;
 };
 
 // Waits for the spark list to empty, at most the given time.
@@ -672,6 +672,7 @@ bool RunSustainedOnce(const Surface& surface)
     std::printf("  %-10s input worker's wait for the lock: longest %6.3f ms, p99 %6.3f ms over %zu ticks (target p99 "
                 "under 8: %s)\n",
                 "", Worst(waits), Percentile(waits, 99), waits.size(), Mark(Percentile(waits, 99) < 8));
+    scripted.Ticks().Print("", kSustained);
     if (surface.batched) {
         PrintFrameDetails(frames);
     }
@@ -881,11 +882,22 @@ void RunLayerSustained()
         ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
         const ScreenObjectCounts objects = ScreenObjects();
         const LayerFigures layer;
+        const LayerUpdateCounts layerShownBefore = LayerUpdates();
         if (!RunWorkersScripted(scripted, display.name)) {
             continue;
         }
         const std::vector<double> ticks = scripted.RenderTicks();
         PrintTicks(display.name, ticks, 12, "p99 target under 12 ms for the layer");
+        const LayerUpdateCounts shown = LayerUpdates();
+        const double shownAfterMs = real.Layer() != nullptr && shown.picturesShown > layerShownBefore.picturesShown
+                                        ? static_cast<double>(shown.showDelayMicroseconds - layerShownBefore.showDelayMicroseconds) /
+                                              static_cast<double>(shown.picturesShown - layerShownBefore.picturesShown) / 1000
+                                        : 0;
+        scripted.Ticks().Print("", kSustained, shownAfterMs);
+        if (real.Layer() != nullptr) {
+            std::printf("          a picture handed over is shown after %.2f ms on average, %.2f ms at most (added above)\n",
+                        shownAfterMs, static_cast<double>(shown.showDelayMostMicroseconds) / 1000);
+        }
         const std::vector<FrameRecord> frames = scripted.TakeFrames();
         const auto reads = Column(frames, [](const FrameRecord& f) { return f.reads; });
         std::printf("          screen reads a frame: p50 %.0f, most %.0f; %d screen objects made; input worker's lock "
@@ -937,6 +949,9 @@ int main(int argc, char** argv)
     }
     if (sustained && !RunSustained()) {
         return 1;
+    }
+    if (sustained) {
+        PrintWindowsTickModel();
     }
     if (layer) {
         RunLayerCosts();

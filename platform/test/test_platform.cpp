@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -257,8 +259,17 @@ bool TestPlatform::GetCursorPos(std::int32_t& x, std::int32_t& y)
 
 bool TestPlatform::FullscreenProgramInFront()
 {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(mutex_);
+        if (Track(Kind::Unknown) == Kind::Render) {
+            hook = onRenderWork_;
+        }
+    }
+    if (hook) {
+        hook();
+    }
     std::lock_guard lock(mutex_);
-    Track(Kind::Unknown);
     ++counts_.fullscreenChecks;
     return fullscreenInFront_;
 }
@@ -290,21 +301,93 @@ void TestPlatform::ShowErrorBox(std::string_view caption, std::string_view text)
     boxOpen_ = false;
 }
 
-void TestPlatform::Sleep(int milliseconds)
+TickTime TestPlatform::Now()
+{
+    std::lock_guard lock(mutex_);
+    return time_;
+}
+
+void TestPlatform::WaitUntil(TickTime deadline)
 {
     std::unique_lock lock(mutex_);
     const Kind kind = Track(Kind::Unknown);
     ++(kind == Kind::Render ? counts_.renderSleeps : counts_.inputSleeps);
-    sleepDurations_.push_back(milliseconds);
+    waitDeadlines_.push_back(deadline);
+    const TickTime ends = waitModel_ ? waitModel_(deadline, time_) : std::max(deadline, time_);
+    const auto begin = [this, kind, ends] {
+        time_ = std::max(time_, ends);
+        if (kind != Kind::Unknown) {
+            (kind == Kind::Render ? renderTickStarts_ : inputTickStarts_).push_back(time_);
+        }
+    };
     if (freeRunning_) {
+        begin();
         lock.unlock();
         std::this_thread::yield();
         return;
     }
     const std::uint64_t generation = wakeGeneration_;
+    const std::uint64_t ticket = ++nextTicket_;
     ++sleepersSinceWake_;
+    waiters_.push_back({ticket, ends, deadline});
+    ReleaseFirstWaiter();
     changed_.notify_all();
-    changed_.wait(lock, [this, generation] { return wakeGeneration_ != generation; });
+    changed_.wait(lock, [this, generation, ticket] { return wakeGeneration_ != generation || released_ == ticket; });
+    std::erase_if(waiters_, [ticket](const Waiter& w) { return w.ticket == ticket; });
+    begin();
+}
+
+void TestPlatform::ReleaseFirstWaiter()
+{
+    if (clockWorkers_ == 0 || static_cast<int>(waiters_.size()) < clockWorkers_ ||
+        std::any_of(waiters_.begin(), waiters_.end(), [this](const Waiter& w) { return w.ticket == released_; })) {
+        return;
+    }
+    const Waiter& first = *std::min_element(waiters_.begin(), waiters_.end(), [](const Waiter& a, const Waiter& b) {
+        return std::tie(a.ends, a.deadline, a.ticket) < std::tie(b.ends, b.deadline, b.ticket);
+    });
+    if (first.ends > clockUntil_) {
+        clockReached_ = true;
+    } else {
+        released_ = first.ticket;
+    }
+}
+
+bool TestPlatform::RunClockUntil(int workers, TickTime until)
+{
+    std::unique_lock lock(mutex_);
+    clockWorkers_ = workers;
+    clockUntil_ = until;
+    clockReached_ = false;
+    ReleaseFirstWaiter();
+    changed_.notify_all();
+    const bool reached = changed_.wait_for(lock, kWaitBound, [this] { return clockReached_; });
+    clockWorkers_ = 0;
+    return reached;
+}
+
+void TestPlatform::SetWaitModel(WaitModel model)
+{
+    std::lock_guard lock(mutex_);
+    waitModel_ = std::move(model);
+}
+
+void TestPlatform::AdvanceTime(TickTime by)
+{
+    std::lock_guard lock(mutex_);
+    time_ += by;
+}
+
+std::vector<TickTime> TestPlatform::TickStarts(Kind kind)
+{
+    std::lock_guard lock(mutex_);
+    return kind == Kind::Render ? renderTickStarts_ : inputTickStarts_;
+}
+
+void TestPlatform::HoldFineTimer(bool hold)
+{
+    std::lock_guard lock(mutex_);
+    ++(hold ? counts_.fineTimerHolds : counts_.fineTimerReleases);
 }
 
 class TestPlatform::RecordingLayer final : public SparkLayer {
@@ -373,7 +456,7 @@ std::uint32_t TestPlatform::CurrentTime()
 {
     std::lock_guard lock(mutex_);
     Track(Kind::Render);
-    return time_;
+    return seconds_;
 }
 
 void TestPlatform::SetScreenAccess(Access access, std::int64_t copyCallInPixels)
@@ -424,7 +507,7 @@ void TestPlatform::SetButtonSteady(std::uint16_t reading)
 void TestPlatform::SetTime(std::uint32_t seconds)
 {
     std::lock_guard lock(mutex_);
-    time_ = seconds;
+    seconds_ = seconds;
 }
 
 void TestPlatform::OnCursorQuery(std::function<void()> hook)
@@ -437,6 +520,12 @@ void TestPlatform::OnTakeScreen(std::function<void()> hook)
 {
     std::lock_guard lock(mutex_);
     onTakeScreen_ = std::move(hook);
+}
+
+void TestPlatform::OnRenderWork(std::function<void()> hook)
+{
+    std::lock_guard lock(mutex_);
+    onRenderWork_ = std::move(hook);
 }
 
 bool TestPlatform::AwaitSleepers(int count)
@@ -493,10 +582,10 @@ TestPlatform::Counts TestPlatform::CountsLocked() const
     return counts;
 }
 
-std::vector<int> TestPlatform::SleepDurations()
+std::vector<TickTime> TestPlatform::WaitDeadlines()
 {
     std::lock_guard lock(mutex_);
-    return sleepDurations_;
+    return waitDeadlines_;
 }
 
 std::string TestPlatform::ErrorBoxCaption()

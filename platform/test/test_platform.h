@@ -19,9 +19,10 @@ ColorRef ComposedOver(const LayerImage& image, int x, int y, ColorRef below);
 
 // A scripted stand-in for Windows that lets a test drive the workers tick by tick: the screen is
 // a MemorySurface, the cursor and the left button replay what the test sets, the error box stays
-// open until the test closes it, and Sleep blocks until the test wakes the sleepers (or returns at
-// once in free-running mode). Every wait of the test is bounded, so a lost worker fails the test
-// instead of hanging it.
+// open until the test closes it, and the clock is virtual: it moves only when a wait ends or the
+// test moves it. A worker's wait blocks until the test wakes the sleepers (or returns at once in
+// free-running mode), or, while the clock runs on its own, until it is the first to end. Every
+// wait of the test is bounded, so a lost worker fails the test instead of hanging it.
 class TestPlatform final : public Platform {
 public:
     enum class Kind { Unknown, Render, Input };
@@ -36,7 +37,9 @@ public:
     bool FullscreenProgramInFront() override;
     std::uint16_t GetLeftButtonState() override;
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
-    void Sleep(int milliseconds) override;
+    TickTime Now() override;
+    void WaitUntil(TickTime deadline) override;
+    void HoldFineTimer(bool hold) override;
     int IdleWaitMs() override;
     std::uint32_t CurrentTime() override;
     SparkLayer* Layer() override;
@@ -70,9 +73,24 @@ public:
     void SetTime(std::uint32_t seconds);
     // What IdleWaitMs answers: 0 (the default) keeps the render worker sleeping one tick at a time.
     void SetIdleWaitMs(int milliseconds);
-    // Runs on the worker's thread at the start of every cursor query or screen take.
+    // Runs on the worker's thread at the start of every cursor query or screen take, or of every
+    // fullscreen check of the render worker's (one a tick while sparks are in the air).
     void OnCursorQuery(std::function<void()> hook);
     void OnTakeScreen(std::function<void()> hook);
+    void OnRenderWork(std::function<void()> hook);
+
+    // When a wait ends, from its deadline and the time it began; by default at the deadline, or
+    // at once when that has passed.
+    using WaitModel = std::function<TickTime(TickTime deadline, TickTime now)>;
+    void SetWaitModel(WaitModel model);
+    // Moves the clock on, as a worker's work that takes that long.
+    void AdvanceTime(TickTime by);
+    // Lets the clock run on its own: whenever all `workers` wait, the one whose wait ends first
+    // goes on (the one due first among equals), and the clock moves to that end. Returns once the
+    // next wait would end after `until`, with every worker still waiting; false after the bound.
+    bool RunClockUntil(int workers, TickTime until);
+    // When each wait of the workers of one kind returned, which is when their ticks began.
+    std::vector<TickTime> TickStarts(Kind kind);
     // Runs on the worker's thread just before each write-back of a batched screen, with the area
     // and every point the frame has written so far, as the frame's own calls made them: another
     // window painting between the copy and the write.
@@ -109,8 +127,10 @@ public:
         int buttonQueries = 0;
         int fullscreenChecks = 0;
         int errorBoxes = 0;
-        int renderSleeps = 0;
+        int renderSleeps = 0; // waits for a tick's due time
         int inputSleeps = 0;
+        int fineTimerHolds = 0;
+        int fineTimerReleases = 0;
         int renderThreads = 0; // distinct threads that ever worked as render workers
         int inputThreads = 0;
         // Calls from a worker after a newer worker of its kind has made its first call: two
@@ -122,7 +142,8 @@ public:
         int ScreenCalls() const { return pixelReads + pixelWrites + copiesIn + copiesOut; }
     };
     Counts GetCounts();
-    std::vector<int> SleepDurations();
+    // The due time of every wait, in order.
+    std::vector<TickTime> WaitDeadlines();
     std::string ErrorBoxCaption();
     std::string ErrorBoxText();
 
@@ -143,6 +164,9 @@ private:
     // The counts as they stand; called with mutex_.
     Counts CountsLocked() const;
     void RecordAreaCall(AreaCall::Kind kind, const PixelRect& area);
+    // While the clock runs on its own and every worker waits: lets the first one go on, or marks
+    // the clock's end reached. Called with mutex_.
+    void ReleaseFirstWaiter();
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -157,11 +181,27 @@ private:
     bool fullscreenInFront_ = false;
     std::deque<std::uint16_t> buttonReadings_;
     std::uint16_t buttonSteady_ = 0;
-    std::uint32_t time_ = 0;
+    std::uint32_t seconds_ = 0;
     int idleWaitMs_ = 0;
     std::unique_ptr<RecordingLayer> layer_;
     std::function<void()> onCursorQuery_;
     std::function<void()> onTakeScreen_;
+    std::function<void()> onRenderWork_;
+    TickTime time_{};
+    WaitModel waitModel_;
+    struct Waiter {
+        std::uint64_t ticket;
+        TickTime ends;
+        TickTime deadline;
+    };
+    std::vector<Waiter> waiters_;
+    std::uint64_t nextTicket_ = 0;
+    std::uint64_t released_ = 0;
+    int clockWorkers_ = 0; // 0: the clock does not run on its own
+    TickTime clockUntil_{};
+    bool clockReached_ = false;
+    std::vector<TickTime> renderTickStarts_;
+    std::vector<TickTime> inputTickStarts_;
     WriteHook beforeWrite_;
     std::vector<PixelRect> frameWrites_; // of the batched screen's current frame
     bool recordAreaCalls_ = false;
@@ -176,7 +216,7 @@ private:
     bool freeRunning_ = false;
     std::uint64_t wakeGeneration_ = 0;
     int sleepersSinceWake_ = 0;
-    std::vector<int> sleepDurations_;
+    std::vector<TickTime> waitDeadlines_;
     bool boxOpen_ = false;
     bool boxCloseRequested_ = false;
     std::string boxCaption_;

@@ -24,6 +24,8 @@ std::atomic<std::int64_t> g_picturesShown{0};
 std::atomic<std::int64_t> g_updateCalls{0};
 std::atomic<std::int64_t> g_updatePoints{0};
 std::atomic<std::int64_t> g_updateMicroseconds{0};
+std::atomic<std::int64_t> g_showDelayMicroseconds{0};
+std::atomic<std::int64_t> g_showDelayMostMicroseconds{0};
 
 std::int64_t Microseconds()
 {
@@ -78,6 +80,7 @@ public:
                 pending_.tiles[k].pixels.assign(image.tiles[k].pixels.begin(), image.tiles[k].pixels.end());
             }
             pendingSet_ = true;
+            pendingHandedAt_ = Microseconds();
             post = !posted_;
             posted_ = true;
         }
@@ -182,9 +185,15 @@ private:
             }
             std::swap(pending_, current_);
             pendingSet_ = false;
+            currentHandedAt_ = pendingHandedAt_;
         }
         g_picturesShown.fetch_add(1, std::memory_order_relaxed);
         Present(current_);
+        const std::int64_t delay = Microseconds() - currentHandedAt_;
+        g_showDelayMicroseconds.fetch_add(delay, std::memory_order_relaxed);
+        std::int64_t most = g_showDelayMostMicroseconds.load(std::memory_order_relaxed);
+        while (delay > most && !g_showDelayMostMicroseconds.compare_exchange_weak(most, delay)) {
+        }
     }
 
     void Present(const LayerImage& image)
@@ -262,7 +271,9 @@ private:
     LayerImage pending_;
     bool pendingSet_ = false;
     bool posted_ = false;
+    std::int64_t pendingHandedAt_ = 0; // microseconds
     LayerImage current_;
+    std::int64_t currentHandedAt_ = 0;
     DibBuffer buffer_;
     std::thread thread_; // last: it starts once everything above is made
 };
@@ -288,6 +299,7 @@ int Win32Layer::ShownWindows() const { return thread_->ShownCount(); }
 
 LayerUpdateCounts LayerUpdates()
 {
-    return {g_picturesHanded.load(), g_picturesShown.load(), g_updateCalls.load(), g_updatePoints.load(),
-            g_updateMicroseconds.load()};
+    return {g_picturesHanded.load(),      g_picturesShown.load(),          g_updateCalls.load(),
+            g_updatePoints.load(),        g_updateMicroseconds.load(),     g_showDelayMicroseconds.load(),
+            g_showDelayMostMicroseconds.load()};
 }

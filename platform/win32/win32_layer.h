@@ -51,5 +51,8 @@ struct LayerUpdateCounts {
     std::int64_t calls = 0;
     std::int64_t points = 0;
     std::int64_t microseconds = 0;
+    // From the hand-over of each picture shown to the end of its showing: in all, and the most.
+    std::int64_t showDelayMicroseconds = 0;
+    std::int64_t showDelayMostMicroseconds = 0;
 };
 LayerUpdateCounts LayerUpdates();

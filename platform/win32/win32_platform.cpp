@@ -250,7 +250,9 @@ SparkDisplay ChooseSparkDisplay(const wchar_t* commandLine, bool composited)
 }
 
 Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display)
-    : access_(access), layer_(display == SparkDisplay::Layer ? Win32Layer::Create() : nullptr)
+    : access_(access),
+      layer_(display == SparkDisplay::Layer ? Win32Layer::Create() : nullptr),
+      highResolutionWaits_(WaitTimer().HighResolution())
 {
 }
 
@@ -353,7 +355,20 @@ void Win32Platform::ShowErrorBox(std::string_view caption, std::string_view text
     ::MessageBoxW(nullptr, wideText.c_str(), wideCaption.c_str(), MB_ICONERROR);
 }
 
-void Win32Platform::Sleep(int milliseconds) { ::Sleep(static_cast<DWORD>(milliseconds)); }
+TickTime Win32Platform::Now() { return PerformanceCounterNow(); }
+
+void Win32Platform::WaitUntil(TickTime deadline)
+{
+    thread_local WaitTimer timer;
+    timer.WaitUntil(deadline);
+}
+
+void Win32Platform::HoldFineTimer(bool hold)
+{
+    if (!highResolutionWaits_) {
+        fineTimer_.Hold(hold);
+    }
+}
 
 std::uint32_t Win32Platform::CurrentTime()
 {

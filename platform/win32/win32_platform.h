@@ -8,6 +8,7 @@
 #include "batched_surface.h"
 #include "platform.h"
 #include "win32_layer.h"
+#include "win32_tick_timer.h"
 
 // How a tick reaches the screen: one GetPixel or SetPixel per pixel, or frame-batched, with one
 // copy in and one clipped write-back per group of nearby sparks. Batched is the program's; the
@@ -68,7 +69,11 @@ public:
     std::uint16_t GetLeftButtonState() override;
     // Shown through the wide call, so that Russian texts come out right on any code page.
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
-    void Sleep(int milliseconds) override;
+    TickTime Now() override;
+    // On a waitable timer of the calling thread's own, at an absolute due time.
+    void WaitUntil(TickTime deadline) override;
+    // Where waits are not high-resolution, the system timer at 1 ms.
+    void HoldFineTimer(bool hold) override;
     // A quarter of a second: stops and starts wake the render worker at once, and a run state
     // written anywhere else is still seen soon.
     int IdleWaitMs() override { return 250; }
@@ -78,6 +83,8 @@ public:
 private:
     ScreenAccess access_;
     std::unique_ptr<Win32Layer> layer_;
+    bool highResolutionWaits_;
+    FineTimerHold fineTimer_;
     // The window last found in front, and what was learnt of it.
     std::mutex foregroundMutex_;
     void* foreground_ = nullptr;

@@ -209,8 +209,8 @@ TEST_F(HostileSettingsTest, EmitStepAndDrawStayDefinedAndBounded)
         g_screenHeight = kScreen;
         SeedRandom(7);
         WatchedSurface screen;
-        EXPECT_GE(TickSleepMs(), 0);
-        EXPECT_LE(TickSleepMs(), 1000);
+        EXPECT_GE(TickPeriod(), TickTime::zero());
+        EXPECT_LE(TickPeriod(), std::chrono::seconds(1));
 
         for (const CursorSample& at : cursors) {
             g_cursor = at;

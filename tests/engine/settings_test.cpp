@@ -91,17 +91,20 @@ TEST_F(SettingsTest, SetSettingsStoresTheRecordUnvalidatedAndLeavesRunStates)
     EXPECT_EQ(engine.GetDefaults(), kExpectedDefaults);
 }
 
-TEST_F(SettingsTest, TickSleepIsAThousandDividedByTheRateAndNeverDividesByLessThanOne)
+TEST_F(SettingsTest, TickPeriodIsASecondDividedByTheRateAndNeverDividesByLessThanOne)
 {
+    using std::chrono::nanoseconds;
     const struct {
         std::int32_t rate;
-        int sleepMs;
+        nanoseconds period;
     } cases[] = {
-        {60, 16}, {1000, 1}, {1001, 0}, {1500, 0}, {INT_MAX, 0}, {1, 1000}, {0, 1000}, {-5, 1000}, {INT_MIN, 1000},
+        {60, nanoseconds{16'666'666}}, {1000, nanoseconds{1'000'000}}, {1001, nanoseconds{0}},
+        {1500, nanoseconds{0}},        {INT_MAX, nanoseconds{0}},      {1, nanoseconds{1'000'000'000}},
+        {0, nanoseconds{1'000'000'000}}, {-5, nanoseconds{1'000'000'000}}, {INT_MIN, nanoseconds{1'000'000'000}},
     };
     for (const auto& c : cases) {
         g_settings.refreshRate = c.rate;
-        EXPECT_EQ(TickSleepMs(), c.sleepMs) << "refreshRate " << c.rate;
+        EXPECT_EQ(TickPeriod(), c.period) << "refreshRate " << c.rate;
     }
 }
 

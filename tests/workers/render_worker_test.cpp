@@ -138,12 +138,13 @@ TEST_F(RenderWorkerTest, AWorkerStartedWhileStoppedSeedsAndEndsWithoutATick)
     EXPECT_EQ(NextRandom(), 54) << "the first draw after seeding with 5";
 }
 
-TEST_F(RenderWorkerTest, SleepsOneTickLengthAfterEachTick)
+TEST_F(RenderWorkerTest, EachTickIsDueOnePeriodAfterTheLastOneWasDue)
 {
+    using std::chrono::nanoseconds;
     StartRender();
     g_settings.refreshRate = 30; // read at the end of the next tick
     Tick();
-    EXPECT_EQ(platform_.SleepDurations(), (std::vector<int>{16, 33}));
+    EXPECT_EQ(platform_.WaitDeadlines(), (std::vector<TickTime>{nanoseconds{16'666'666}, nanoseconds{49'999'999}}));
 }
 
 } // namespace

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+
+// A point on the platform's steady clock.
+using TickTime = std::chrono::nanoseconds;
+
+// When a worker's ticks are due: tick n at t0 + n * period, so that neither the tick's own work
+// nor a wait that ends late slows the rate. Two things start the grid again instead of being made
+// up for with a burst of ticks: a tick whose own work takes a period or more, after which the next
+// tick comes at once; and a tick that could begin only after the next one was due (it waited for
+// the engine lock), after which the next one is due a period later.
+class TickSchedule {
+public:
+    // The next tick is due at `now`.
+    void Restart(TickTime now) { due_ = now; }
+    TickTime Due() const { return due_; }
+
+    // After a tick that began at `start` and whose work ended at `now`: when the next one is due.
+    TickTime Advance(TickTime start, TickTime now, TickTime period);
+
+    // The same for a worker that follows another: its ticks are due `offset` after the other's,
+    // on the grid of the other's tick due at `leadDue`.
+    TickTime Follow(TickTime start, TickTime now, TickTime period, TickTime leadDue, TickTime offset);
+
+private:
+    TickTime due_{};
+};

@@ -1,0 +1,132 @@
+#include "win32_tick_timer.h"
+
+#include <windows.h>
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace {
+
+// In FILETIME's unit.
+constexpr std::int64_t kHundredNs = 100;
+
+std::int64_t CounterFrequency()
+{
+    static const std::int64_t frequency = [] {
+        LARGE_INTEGER f{};
+        ::QueryPerformanceFrequency(&f);
+        return f.QuadPart > 0 ? f.QuadPart : 1;
+    }();
+    return frequency;
+}
+
+// The system time to a tenth of a microsecond, where the system has it (Windows 8 and later).
+using PreciseTimeCall = void(WINAPI*)(FILETIME*);
+PreciseTimeCall PreciseSystemTime()
+{
+    static const auto call = reinterpret_cast<PreciseTimeCall>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
+    return call;
+}
+
+} // namespace
+
+TickTime PerformanceCounterNow()
+{
+    LARGE_INTEGER count{};
+    ::QueryPerformanceCounter(&count);
+    const std::int64_t frequency = CounterFrequency();
+    const std::int64_t seconds = count.QuadPart / frequency;
+    const std::int64_t rest = count.QuadPart % frequency;
+    return std::chrono::seconds(seconds) + TickTime(rest * 1'000'000'000 / frequency);
+}
+
+WaitTimer::WaitTimer(bool allowHighResolution)
+{
+    if (allowHighResolution) {
+        timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+        highResolution_ = timer_ != nullptr;
+    }
+    if (timer_ == nullptr) {
+        timer_ = ::CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    }
+}
+
+WaitTimer::~WaitTimer()
+{
+    if (timer_ != nullptr) {
+        ::CloseHandle(timer_);
+    }
+}
+
+void WaitTimer::WaitUntil(TickTime deadline)
+{
+    const TickTime left = deadline - PerformanceCounterNow();
+    if (left <= TickTime::zero()) {
+        return;
+    }
+    // Rounded up, so that no wait ends before its due time.
+    const std::int64_t units = (left.count() + kHundredNs - 1) / kHundredNs;
+    LARGE_INTEGER due{};
+    if (const PreciseTimeCall now = PreciseSystemTime(); now != nullptr) {
+        FILETIME time{};
+        now(&time);
+        due.QuadPart = static_cast<LONGLONG>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) +
+                       units;
+    } else {
+        // Negative: relative to now, which the coarse system time of older systems cannot give
+        // as exactly.
+        due.QuadPart = -units;
+    }
+    if (timer_ == nullptr || !::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) ||
+        ::WaitForSingleObject(timer_, INFINITE) != WAIT_OBJECT_0) {
+        ::Sleep(static_cast<DWORD>((units + 9'999) / 10'000));
+    }
+}
+
+namespace {
+
+// winmm's timeBeginPeriod and timeEndPeriod, loaded once; none where that fails. winmm is no
+// KnownDLL: only System32's is loaded, never one beside the program, and it stays loaded.
+TimerPeriodCalls WinmmPeriodCalls()
+{
+    using PeriodCall = UINT(WINAPI*)(UINT);
+    static PeriodCall begin = nullptr;
+    static PeriodCall end = nullptr;
+    static const bool loaded = [] {
+        const HMODULE winmm = ::LoadLibraryExW(L"winmm.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        if (winmm == nullptr) {
+            return false;
+        }
+        begin = reinterpret_cast<PeriodCall>(reinterpret_cast<void (*)()>(::GetProcAddress(winmm, "timeBeginPeriod")));
+        end = reinterpret_cast<PeriodCall>(reinterpret_cast<void (*)()>(::GetProcAddress(winmm, "timeEndPeriod")));
+        return begin != nullptr && end != nullptr;
+    }();
+    if (!loaded) {
+        return {};
+    }
+    return {[](unsigned ms) -> unsigned { return begin(ms); }, [](unsigned ms) -> unsigned { return end(ms); }};
+}
+
+} // namespace
+
+void FineTimerHold::Hold(bool hold)
+{
+    if (hold == held_) {
+        return;
+    }
+    if (hold && calls_.begin == nullptr && !loaded_) {
+        loaded_ = true;
+        calls_ = WinmmPeriodCalls();
+    }
+    if (calls_.begin == nullptr || calls_.end == nullptr) {
+        return;
+    }
+    if (hold) {
+        held_ = calls_.begin(1) == 0;
+    } else {
+        calls_.end(1);
+        held_ = false;
+    }
+}

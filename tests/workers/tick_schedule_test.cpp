@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "clock_run.h"
+#include "worker_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr TickTime kPeriod = 1'000'000'000ns / 60;
+constexpr TickTime kRun = 10s;
+
+// The shortest time between two ticks in a row.
+TickTime ShortestGap(const std::vector<TickTime>& starts)
+{
+    TickTime shortest = TickTime::max();
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        shortest = std::min(shortest, starts[k] - starts[k - 1]);
+    }
+    return shortest;
+}
+
+enum class Overrun { None, Render, Input };
+
+struct ClockCase {
+    const char* name;
+    TestPlatform::WaitModel waits; // empty: every wait ends at its deadline
+    Overrun overrun;
+};
+
+// Both workers for ten seconds of a virtual clock against the ways a system's waits end, and a
+// tick whose work takes a period and a half, once, half-way through.
+TEST_F(WorkerTest, BothWorkersKeepTheirRateAndTheFrameFollowsTheInputOnEveryClock)
+{
+    const ClockCase cases[] = {
+        {"exact waits", {}, Overrun::None},
+        {"waits ending on Windows' default 15.625 ms interrupt", InterruptGrid(15'625'000ns), Overrun::None},
+        {"waits ending 0 to 2 ms late", LateAtRandom(2ms, 7), Overrun::None},
+        {"a render tick of 1.5 periods", {}, Overrun::Render},
+        {"an input tick of 1.5 periods", {}, Overrun::Input},
+        {"a render tick of 1.5 periods on the 15.625 ms interrupt", InterruptGrid(15'625'000ns), Overrun::Render},
+    };
+    for (const ClockCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestPlatform platform(kWidth, kHeight, kBackground);
+        platform.SetWaitModel(c.waits);
+        bool overran = false;
+        TickTime overrunAt{};
+        const auto overrunOnce = [&platform, &overran, &overrunAt] {
+            if (!overran && platform.Now() >= kRun / 2) {
+                overran = true;
+                overrunAt = platform.Now();
+                platform.AdvanceTime(kPeriod * 3 / 2);
+            }
+        };
+        const auto overrunIf = [&overrunOnce](bool here) { return here ? std::function<void()>(overrunOnce) : nullptr; };
+        const ClockRun run = RunWorkersOnClock(platform, kRun, overrunIf(c.overrun == Overrun::Input),
+                                               overrunIf(c.overrun == Overrun::Render));
+        SetPlatform(platform_);
+        ASSERT_TRUE(run.ran);
+        EXPECT_EQ(overran, c.overrun != Overrun::None);
+
+        // A second's worth of ticks is 60, whatever the waits do; an overrun costs at most one.
+        const auto fewest = static_cast<std::size_t>(c.overrun == Overrun::None ? 599 : 598);
+        EXPECT_GE(run.render.size(), fewest);
+        EXPECT_LE(run.render.size(), 601u);
+        EXPECT_GE(run.input.size(), fewest);
+        EXPECT_LE(run.input.size(), 601u);
+        EXPECT_GE(ShortestGap(run.render), kPeriod / 4);
+        EXPECT_GE(ShortestGap(run.input), kPeriod / 4);
+        // A frame within a period of each reading, but for the readings that the overrun delays.
+        const TickTime delayedFrom = overrunAt - kPeriod;
+        EXPECT_LE(run.LongestWaitForAFrame(delayedFrom, overran ? delayedFrom + kPeriod * 4 : TickTime{}), kPeriod);
+    }
+}
+
+TEST_F(WorkerTest, TheFineTimerIsHeldOnlyWhileSparksAreInTheAir)
+{
+    g_screenWidth = kWidth;
+    g_screenHeight = kHeight;
+    StartRender();
+    EXPECT_EQ(platform_.GetCounts().fineTimerHolds, 0) << "held with nothing in the air";
+
+    const auto spawn = [] {
+        std::lock_guard lock(g_engineLock);
+        g_cursor = {kWidth / 2, kHeight / 2, kBackground};
+        SpawnSparks("MouseClick");
+    };
+    spawn();
+    Tick();
+    EXPECT_EQ(platform_.GetCounts().fineTimerHolds, 1);
+    EXPECT_EQ(platform_.GetCounts().fineTimerReleases, 0);
+    for (int tick = 0; tick < 1000 && !g_sparks.empty(); ++tick) {
+        Tick();
+    }
+    ASSERT_TRUE(g_sparks.empty());
+    Tick();
+    EXPECT_EQ(platform_.GetCounts().fineTimerReleases, 1) << "kept once the last spark was gone";
+
+    spawn();
+    Tick();
+    g_renderState = STATE_STOPPED;
+    WakeAndAwaitEnd();
+    EXPECT_EQ(platform_.GetCounts().fineTimerHolds, 2);
+    EXPECT_EQ(platform_.GetCounts().fineTimerReleases, 2) << "kept after a stop with sparks in the air";
+}
+
+} // namespace
