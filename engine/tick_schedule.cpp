@@ -37,8 +37,14 @@ TickTime TickSchedule::Advance(TickTime start, TickTime now, TickTime period)
 
 TickTime TickSchedule::Follow(TickTime start, TickTime now, TickTime period, TickTime leadDue, TickTime offset)
 {
-    if (period <= TickTime::zero() || now - start >= period) {
+    if (period <= TickTime::zero()) {
         return Advance(start, now, period);
+    }
+    // After a tick whose work overran, the next comes as soon as the other worker, which has
+    // waited for the lock meanwhile, has had its tick: at once would take the lock again first.
+    if (now - start >= period) {
+        due_ = now + offset;
+        return due_;
     }
     const TickTime anchor = leadDue + offset;
     due_ = FirstFrom(anchor, period, (start > due_ + period ? start : due_) + period / 2);

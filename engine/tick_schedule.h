@@ -20,7 +20,8 @@ public:
     TickTime Advance(TickTime start, TickTime now, TickTime period);
 
     // The same for a worker that follows another: its ticks are due `offset` after the other's,
-    // on the grid of the other's tick due at `leadDue`.
+    // on the grid of the other's tick due at `leadDue`; after its own work overran, `offset` after
+    // `now`.
     TickTime Follow(TickTime start, TickTime now, TickTime period, TickTime leadDue, TickTime offset);
 
 private:
