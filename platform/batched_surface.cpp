@@ -29,6 +29,7 @@ BatchedSurface::Area& BatchedSurface::CopyIn(const PixelRect& rect)
     area.dirty = {};
     const auto size = static_cast<std::size_t>(rect.Size());
     area.pixels.resize(size);
+    area.copied.resize(size);
     area.written.assign(size, 0);
     // An area that cannot be read is neither read nor written: nothing is put back that was not
     // read first.
@@ -83,8 +84,11 @@ void BatchedSurface::SetPixel(int x, int y, ColorRef color)
     Area* area = AreaAt(x, y);
     if (area != nullptr && area->readable) {
         const std::size_t index = IndexIn(*area, x, y);
+        if (area->written[index] == 0) {
+            area->copied[index] = area->pixels[index];
+            area->written[index] = 1;
+        }
         area->pixels[index] = color;
-        area->written[index] = 1;
         const PixelRect point{x, y, x + 1, y + 1};
         area->dirty = area->dirty.Empty() ? point : Union(area->dirty, point);
     }
@@ -93,19 +97,49 @@ void BatchedSurface::SetPixel(int x, int y, ColorRef color)
     }
 }
 
-void BatchedSurface::Flush()
+std::span<const RepaintedPoint> BatchedSurface::Flush()
 {
+    repainted_.clear();
     for (std::size_t i = 0; i < used_; ++i) {
-        const Area& area = areas_[i];
-        if (area.dirty.Empty()) {
-            continue;
+        if (!areas_[i].dirty.Empty()) {
+            WriteBack(areas_[i]);
         }
-        CollectWritten(area);
-        screen_->WriteArea(area.rect, area.pixels.data(), written_);
     }
     used_ = 0;
     lastHit_ = 0;
     inFrame_ = false;
+    return repainted_;
+}
+
+void BatchedSurface::WriteBack(const Area& area)
+{
+    CollectWritten(area);
+    if (!screen_->StageWrite(area.rect, area.pixels.data(), written_)) {
+        return;
+    }
+    // The look comes once the write is ready to go, so that only the comparison stands between
+    // it and the write. A look that fails leaves the screen as it is: what it shows now is not
+    // known.
+    const PixelRect& look = area.dirty;
+    look_.resize(static_cast<std::size_t>(look.Size()));
+    if (!screen_->Look(look, look_.data())) {
+        screen_->DropWrite();
+        return;
+    }
+    const std::size_t first = repainted_.size();
+    const auto lookWidth = static_cast<std::size_t>(look.Width());
+    for (const PixelRect& r : written_) {
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            const ColorRef* now = look_.data() + static_cast<std::size_t>(y - look.top) * lookWidth;
+            for (std::int32_t x = r.left; x < r.right; ++x) {
+                const ColorRef seen = now[x - look.left];
+                if (seen != area.copied[IndexIn(area, x, y)]) {
+                    repainted_.push_back({x, y, seen});
+                }
+            }
+        }
+    }
+    screen_->Write(std::span(repainted_).subspan(first));
 }
 
 void BatchedSurface::CollectWritten(const Area& area)

@@ -1,5 +1,6 @@
 #include "memory_surface.h"
 
+#include <algorithm>
 #include <cstddef>
 
 MemorySurface::MemorySurface(std::int32_t width, std::int32_t height, ColorRef fill)
@@ -37,21 +38,55 @@ bool MemoryAreaScreen::ReadArea(const PixelRect& area, ColorRef* pixels)
     return true;
 }
 
-void MemoryAreaScreen::WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
+bool MemoryAreaScreen::StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
 {
     if (beforeWrite) {
         beforeWrite(area, written);
     }
+    area_ = area;
+    pixels_ = pixels;
+    written_.assign(written.begin(), written.end());
+    return true;
+}
+
+bool MemoryAreaScreen::Look(const PixelRect& rect, ColorRef* pixels)
+{
+    ++looks;
+    if (failLooks) {
+        return false;
+    }
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        for (std::int32_t x = rect.left; x < rect.right; ++x) {
+            *pixels++ = picture_.GetPixel(x, y);
+        }
+    }
+    return true;
+}
+
+void MemoryAreaScreen::Write(std::span<const RepaintedPoint> leftAlone)
+{
     ++copiesOut;
-    const auto width = static_cast<std::size_t>(area.Width());
-    for (const PixelRect& rect : written) {
-        pixelsOut += rect.Size();
+    const auto width = static_cast<std::size_t>(area_.Width());
+    for (const PixelRect& rect : written_) {
         for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
             for (std::int32_t x = rect.left; x < rect.right; ++x) {
-                const std::size_t index = static_cast<std::size_t>(y - area.top) * width +
-                                          static_cast<std::size_t>(x - area.left);
-                picture_.SetPixel(x, y, pixels[index]);
+                const bool left = std::any_of(leftAlone.begin(), leftAlone.end(),
+                                              [x, y](const RepaintedPoint& p) { return p.x == x && p.y == y; });
+                if (left) {
+                    continue;
+                }
+                ++pixelsOut;
+                const std::size_t index = static_cast<std::size_t>(y - area_.top) * width +
+                                          static_cast<std::size_t>(x - area_.left);
+                picture_.SetPixel(x, y, pixels_[index]);
             }
         }
     }
+    DropWrite();
+}
+
+void MemoryAreaScreen::DropWrite()
+{
+    pixels_ = nullptr;
+    written_.clear();
 }

@@ -85,6 +85,7 @@ struct FrameRecord {
     double readMs = 0;
     double writeMs = 0;
     double readToWriteMs = 0; // the longest time from an area's copy to its write-back
+    std::vector<double> lookToWriteMs; // each write-back's, from the look at its points to the screen
     int reads = 0;
     int writes = 0;
     int clipRects = 0;
@@ -111,7 +112,7 @@ public:
         copiedAt_.push_back(end);
         return read;
     }
-    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
     {
         const auto start = Clock::now();
         for (std::size_t i = 0; i < frame_.areas.size(); ++i) {
@@ -119,17 +120,36 @@ public:
                 frame_.readToWriteMs = std::max(frame_.readToWriteMs, Ms(start - copiedAt_[i]));
             }
         }
-        inner_->WriteArea(area, pixels, written);
+        const bool staged = inner_->StageWrite(area, pixels, written);
         frame_.writeMs += Ms(Clock::now() - start);
-        ++frame_.writes;
         frame_.clipRects += static_cast<int>(written.size());
+        return staged;
     }
+    bool Look(const PixelRect& rect, ColorRef* pixels) override
+    {
+        lookedAt_ = Clock::now();
+        const bool looked = inner_->Look(rect, pixels);
+        frame_.writeMs += Ms(Clock::now() - lookedAt_);
+        return looked;
+    }
+    // Timed from the look to the write's return, when it is on the screen.
+    void Write(std::span<const RepaintedPoint> leftAlone) override
+    {
+        const auto start = Clock::now();
+        inner_->Write(leftAlone);
+        const auto end = Clock::now();
+        frame_.writeMs += Ms(end - start);
+        frame_.lookToWriteMs.push_back(Ms(end - lookedAt_));
+        ++frame_.writes;
+    }
+    void DropWrite() override { inner_->DropWrite(); }
     void NewFrame() { copiedAt_.clear(); }
 
 private:
     std::unique_ptr<AreaScreen> inner_;
     FrameRecord& frame_;
     std::vector<Clock::time_point> copiedAt_;
+    Clock::time_point lookedAt_;
 };
 
 // The points of the screen inside any of the boxes.
@@ -178,12 +198,13 @@ public:
         start_ = Clock::now();
         inner_->Prepare(areas);
     }
-    void Flush() override
+    std::span<const RepaintedPoint> Flush() override
     {
-        inner_->Flush();
+        const std::span<const RepaintedPoint> repainted = inner_->Flush();
         frame_.frameMs = Ms(Clock::now() - start_);
         record_(std::move(frame_));
         frame_ = {};
+        return repainted;
     }
 
 private:
@@ -299,6 +320,13 @@ void PrintFrameDetails(const std::vector<FrameRecord>& frames)
     const auto readToWrite = Column(frames, [](const FrameRecord& f) { return f.readToWriteMs; });
     std::printf("    read-to-write time (the longest from an area's copy to its write-back): p50 %.3f ms, p99 %.3f ms\n",
                 Median(readToWrite), Percentile(readToWrite, 99));
+    std::vector<double> lookToWrite;
+    for (const FrameRecord& frame : frames) {
+        lookToWrite.insert(lookToWrite.end(), frame.lookToWriteMs.begin(), frame.lookToWriteMs.end());
+    }
+    std::printf("    look-to-write time (from the look at a write-back's points to the write on the screen): p50 %.3f ms, "
+                "p99 %.3f ms, over %zu write-backs\n",
+                Median(lookToWrite), Percentile(lookToWrite, 99), lookToWrite.size());
     // On Windows the reads would cost a read-back each; the rest is taken as measured here.
     for (const double readBack : kReadBackMs) {
         const auto modelled = Column(frames, [readBack](const FrameRecord& f) {

@@ -45,7 +45,11 @@ public:
         lastNamed_ = 0;
         inFrame_ = true;
     }
-    void Flush() override { inFrame_ = false; }
+    std::span<const RepaintedPoint> Flush() override
+    {
+        inFrame_ = false;
+        return {};
+    }
 
 private:
     void CheckNamed(int x, int y)
@@ -95,12 +99,18 @@ public:
         owner_.RecordAreaCall(AreaCall::Kind::Read, area);
         return areas_.ReadArea(area, pixels);
     }
-    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    {
+        owner_.RecordAreaCall(AreaCall::Kind::Write, area);
+        return areas_.StageWrite(area, pixels, written);
+    }
+    bool Look(const PixelRect& rect, ColorRef* pixels) override { return areas_.Look(rect, pixels); }
+    void Write(std::span<const RepaintedPoint> leftAlone) override
     {
         owner_.copiesOut_.fetch_add(1, std::memory_order_relaxed);
-        owner_.RecordAreaCall(AreaCall::Kind::Write, area);
-        areas_.WriteArea(area, pixels, written);
+        areas_.Write(leftAlone);
     }
+    void DropWrite() override { areas_.DropWrite(); }
 
 private:
     TestPlatform& owner_;
@@ -128,7 +138,7 @@ public:
         owner_.frameWrites_.clear();
         inner_.Prepare(areas);
     }
-    void Flush() override { inner_.Flush(); }
+    std::span<const RepaintedPoint> Flush() override { return inner_.Flush(); }
 
 private:
     TestPlatform& owner_;
