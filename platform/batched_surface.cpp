@@ -117,29 +117,46 @@ void BatchedSurface::WriteBack(const Area& area)
     if (!screen_->StageWrite(area.rect, area.pixels.data(), written_)) {
         return;
     }
-    // The look comes once the write is ready to go, so that only the comparison stands between
-    // it and the write. A look that fails leaves the screen as it is: what it shows now is not
-    // known.
-    const PixelRect& look = area.dirty;
-    look_.resize(static_cast<std::size_t>(look.Size()));
-    if (!screen_->Look(look, look_.data())) {
-        screen_->DropWrite();
-        return;
+    // Pieces planned as copies are: a look is a copy's call, and what is sent after it is little
+    // more than the written pixels, however far apart they lie in the area. Everything a piece
+    // needs is ready before the first look, so that only the comparison stands between each look
+    // and its write.
+    pieces_ = PlanAreas(written_, area.rect, copyCallInPixels_, JoinBy::HeldPoints);
+    parts_.clear();
+    partsEnd_.clear();
+    for (const PixelRect& piece : pieces_) {
+        for (const PixelRect& r : written_) {
+            if (const PixelRect part = Intersection(r, piece); !part.Empty()) {
+                parts_.push_back(part);
+            }
+        }
+        partsEnd_.push_back(parts_.size());
     }
-    const std::size_t first = repainted_.size();
-    const auto lookWidth = static_cast<std::size_t>(look.Width());
-    for (const PixelRect& r : written_) {
-        for (std::int32_t y = r.top; y < r.bottom; ++y) {
-            const ColorRef* now = look_.data() + static_cast<std::size_t>(y - look.top) * lookWidth;
-            for (std::int32_t x = r.left; x < r.right; ++x) {
-                const ColorRef seen = now[x - look.left];
-                if (seen != area.copied[IndexIn(area, x, y)]) {
-                    repainted_.push_back({x, y, seen});
+    std::size_t part = 0;
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+        const PixelRect& piece = pieces_[k];
+        look_.resize(static_cast<std::size_t>(piece.Size()));
+        // What the screen shows where a look fails is not known: the rest stays as it is.
+        if (!screen_->Look(piece, look_.data())) {
+            break;
+        }
+        const std::size_t first = repainted_.size();
+        const auto lookWidth = static_cast<std::size_t>(piece.Width());
+        for (; part < partsEnd_[k]; ++part) {
+            const PixelRect& r = parts_[part];
+            for (std::int32_t y = r.top; y < r.bottom; ++y) {
+                const ColorRef* now = look_.data() + static_cast<std::size_t>(y - piece.top) * lookWidth;
+                for (std::int32_t x = r.left; x < r.right; ++x) {
+                    const ColorRef seen = now[x - piece.left];
+                    if (seen != area.copied[IndexIn(area, x, y)]) {
+                        repainted_.push_back({x, y, seen});
+                    }
                 }
             }
         }
+        screen_->Write(piece, std::span(repainted_).subspan(first));
     }
-    screen_->Write(std::span(repainted_).subspan(first));
+    screen_->EndWrite();
 }
 
 void BatchedSurface::CollectWritten(const Area& area)

@@ -46,30 +46,34 @@ bool MemoryAreaScreen::StageWrite(const PixelRect& area, const ColorRef* pixels,
     area_ = area;
     pixels_ = pixels;
     written_.assign(written.begin(), written.end());
+    wrote_ = false;
     return true;
 }
 
-bool MemoryAreaScreen::Look(const PixelRect& rect, ColorRef* pixels)
+bool MemoryAreaScreen::Look(const PixelRect& piece, ColorRef* pixels)
 {
     ++looks;
     if (failLooks) {
         return false;
     }
-    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-        for (std::int32_t x = rect.left; x < rect.right; ++x) {
+    pixelsLooked += piece.Size();
+    for (std::int32_t y = piece.top; y < piece.bottom; ++y) {
+        for (std::int32_t x = piece.left; x < piece.right; ++x) {
             *pixels++ = picture_.GetPixel(x, y);
         }
     }
     return true;
 }
 
-void MemoryAreaScreen::Write(std::span<const RepaintedPoint> leftAlone)
+void MemoryAreaScreen::Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone)
 {
-    ++copiesOut;
+    ++piecesOut;
+    wrote_ = true;
     const auto width = static_cast<std::size_t>(area_.Width());
     for (const PixelRect& rect : written_) {
-        for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-            for (std::int32_t x = rect.left; x < rect.right; ++x) {
+        const PixelRect part = Intersection(rect, piece);
+        for (std::int32_t y = part.top; y < part.bottom; ++y) {
+            for (std::int32_t x = part.left; x < part.right; ++x) {
                 const bool left = std::any_of(leftAlone.begin(), leftAlone.end(),
                                               [x, y](const RepaintedPoint& p) { return p.x == x && p.y == y; });
                 if (left) {
@@ -82,11 +86,12 @@ void MemoryAreaScreen::Write(std::span<const RepaintedPoint> leftAlone)
             }
         }
     }
-    DropWrite();
 }
 
-void MemoryAreaScreen::DropWrite()
+void MemoryAreaScreen::EndWrite()
 {
+    copiesOut += wrote_ ? 1 : 0;
+    wrote_ = false;
     pixels_ = nullptr;
     written_.clear();
 }

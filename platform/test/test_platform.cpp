@@ -104,13 +104,17 @@ public:
         owner_.RecordAreaCall(AreaCall::Kind::Write, area);
         return areas_.StageWrite(area, pixels, written);
     }
-    bool Look(const PixelRect& rect, ColorRef* pixels) override { return areas_.Look(rect, pixels); }
-    void Write(std::span<const RepaintedPoint> leftAlone) override
+    bool Look(const PixelRect& piece, ColorRef* pixels) override { return areas_.Look(piece, pixels); }
+    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
     {
-        owner_.copiesOut_.fetch_add(1, std::memory_order_relaxed);
-        areas_.Write(leftAlone);
+        areas_.Write(piece, leftAlone);
     }
-    void DropWrite() override { areas_.DropWrite(); }
+    void EndWrite() override
+    {
+        const int before = areas_.copiesOut;
+        areas_.EndWrite();
+        owner_.copiesOut_.fetch_add(areas_.copiesOut - before, std::memory_order_relaxed);
+    }
 
 private:
     TestPlatform& owner_;

@@ -90,14 +90,15 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
     return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
 }
 
-// The screen as areas, for the life of one worker: the screen DC, two memory DCs with their DIB
-// sections (one for what is read, one for the write-back being staged) are made at the first call
-// that needs them, each DIB grows when an area needs more, and all are freed with the object. A
-// steady frame makes no GDI object: the write-back's clip is a path of the DC's own, not a region.
+// The screen as areas, for the life of one worker: the screen DC and two memory DCs, each with a
+// DIB section (one for what is read, one for the write-back being staged), are made at the first
+// call that needs them, each DIB grows when an area needs more, and all are freed with the object.
+// A steady frame makes no GDI object: the write-back's clip is a path of the DC's own, not a
+// region.
 class AreaScreenDc final : public AreaScreen {
 public:
     AreaScreenDc() = default;
-    ~AreaScreenDc() override { DropWrite(); }
+    ~AreaScreenDc() override { EndWrite(); }
     AreaScreenDc(const AreaScreenDc&) = delete;
     AreaScreenDc& operator=(const AreaScreenDc&) = delete;
 
@@ -125,7 +126,7 @@ public:
 
     bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
     {
-        DropWrite();
+        EndWrite();
         const int width = static_cast<int>(area.Width());
         const int height = static_cast<int>(area.Height());
         const HDC screen = screen_.Get();
@@ -134,10 +135,8 @@ public:
         }
         ::GdiFlush();
         const auto areaWidth = static_cast<std::size_t>(width);
-        PixelRect bounds = written.front();
         corners_.clear();
         for (const PixelRect& r : written) {
-            bounds = Union(bounds, r);
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
                 const std::size_t row = static_cast<std::size_t>(y - area.top);
                 std::uint32_t* out = write_.Row(y - area.top);
@@ -168,12 +167,12 @@ public:
             return false;
         }
         staged_ = true;
+        wrote_ = false;
         area_ = area;
-        bounds_ = bounds;
         return true;
     }
 
-    void Write(std::span<const RepaintedPoint> leftAlone) override
+    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
     {
         if (!staged_) {
             return;
@@ -181,7 +180,7 @@ public:
         const HDC screen = screen_.Get();
         // Each run of neighbouring points along a row leaves the clip at once. Another window
         // seldom paints just then, so this costs nothing in a steady frame. If a run cannot be
-        // left out, nothing is written.
+        // left out, nothing more is written.
         for (std::size_t k = 0; k < leftAlone.size();) {
             std::size_t end = k + 1;
             while (end < leftAlone.size() && leftAlone[end].y == leftAlone[k].y &&
@@ -190,22 +189,31 @@ public:
             }
             if (::ExcludeClipRect(screen, leftAlone[k].x, leftAlone[k].y, leftAlone[end - 1].x + 1, leftAlone[k].y + 1) ==
                 ERROR) {
-                DropWrite();
+                EndWrite();
                 return;
             }
             k = end;
         }
-        ::BitBlt(screen, bounds_.left, bounds_.top, static_cast<int>(bounds_.Width()), static_cast<int>(bounds_.Height()),
-                 write_.Dc(), bounds_.left - area_.left, bounds_.top - area_.top, SRCCOPY);
-        DropWrite();
-        SendNow(screen, bounds_);
+        ::BitBlt(screen, piece.left, piece.top, static_cast<int>(piece.Width()), static_cast<int>(piece.Height()),
+                 write_.Dc(), piece.left - area_.left, piece.top - area_.top, SRCCOPY);
+        if (!wrote_) {
+            wrote_ = true;
+            sent_ = piece;
+        }
     }
 
-    void DropWrite() override
+    // Under Wine each piece reaches the screen at the next piece's look, which waits for the
+    // screen; the last one here.
+    void EndWrite() override
     {
-        if (staged_) {
-            ::SelectClipRgn(screen_.Get(), nullptr);
-            staged_ = false;
+        if (!staged_) {
+            return;
+        }
+        const HDC screen = screen_.Get();
+        ::SelectClipRgn(screen, nullptr);
+        staged_ = false;
+        if (wrote_) {
+            SendNow(screen, sent_);
         }
     }
 
@@ -227,11 +235,12 @@ private:
     ScreenDc screen_;
     DibBuffer read_{&g_screenObjectsMade, &g_screenObjectsFreed};
     DibBuffer write_{&g_screenObjectsMade, &g_screenObjectsFreed};
-    // The staged write-back: its area, the bounds of its rectangles, and whether the screen DC
-    // holds its clip.
+    // The staged write-back: whether the screen DC holds its clip, its area, and whether a piece
+    // was written and where.
     bool staged_ = false;
+    bool wrote_ = false;
     PixelRect area_;
-    PixelRect bounds_;
+    PixelRect sent_;
     // The clip's rectangles as polygons, kept between frames.
     std::vector<POINT> corners_;
     std::vector<INT> cornerCounts_;

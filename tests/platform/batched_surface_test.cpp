@@ -164,6 +164,30 @@ TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAr
     EXPECT_TRUE(batch_->Flush().empty()) << "a Flush names only its own frame's points";
 }
 
+// A write-back goes out in pieces near its written points, each looked at just before it is
+// written, not as the bounds of all of them: two corners of a large area are two small pieces,
+// and the point painted once the write-back was staged is left as painted.
+TEST_F(BatchedSurfaceTest, AWriteBackIsLookedAtAndWrittenPieceByPieceNearItsPoints)
+{
+    const PixelRect area{0, 0, 300, 200};
+    batch_->Prepare({&area, 1});
+    batch_->SetPixel(1, 1, 0x00000001);
+    batch_->SetPixel(2, 1, 0x00000002);
+    batch_->SetPixel(298, 198, 0x00000003);
+    areas_->beforeWrite = [this](const PixelRect&, std::span<const PixelRect>) {
+        picture_.SetPixel(298, 198, 0x00EE0000);
+    };
+    const std::span<const RepaintedPoint> repainted = batch_->Flush();
+    EXPECT_EQ(areas_->looks, 2);
+    EXPECT_LE(areas_->pixelsLooked, 16);
+    EXPECT_EQ(areas_->piecesOut, 2);
+    EXPECT_EQ(areas_->copiesOut, 1);
+    EXPECT_EQ(picture_.GetPixel(1, 1), 0x00000001u);
+    EXPECT_EQ(picture_.GetPixel(2, 1), 0x00000002u);
+    EXPECT_EQ(picture_.GetPixel(298, 198), 0x00EE0000u);
+    EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), (std::vector<RepaintedPoint>{{298, 198, 0x00EE0000}}));
+}
+
 // A write-back whose look fails writes nothing: what the screen shows then is not known.
 TEST_F(BatchedSurfaceTest, AWriteBackWhoseLookFailsWritesNothing)
 {
