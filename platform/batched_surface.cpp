@@ -121,7 +121,7 @@ void BatchedSurface::WriteBack(const Area& area)
     // more than the written pixels, however far apart they lie in the area. Everything a piece
     // needs is ready before the first look, so that only the comparison stands between each look
     // and its write.
-    pieces_ = PlanAreas(written_, area.rect, copyCallInPixels_, JoinBy::HeldPoints);
+    pieces_ = PlanAreas(written_, area.rect, copyCallInPixels_);
     parts_.clear();
     partsEnd_.clear();
     for (const PixelRect& piece : pieces_) {
