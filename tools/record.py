@@ -114,15 +114,15 @@ class Recording(program_case.ProgramCase):
     """The program under the tests' own fixture, over the probe's scene."""
 
     @classmethod
-    def before_start(cls):
-        """The scene first, and the program only once every window of it shows on the screen
-        and stands still: sparks thrown over a window that has not painted yet would save what
-        lay there before it."""
+    def start_scene(cls):
+        """After the program: the wallpaper ends at the taskbar, shown for the tray icon. The
+        pointer stays still, so that no spark is thrown, until every window of the scene shows
+        on the screen and stands still: a spark over a window that has not painted yet would save
+        what lay there before it."""
         cls.scene = cls.probe.start("scene")
         ready, _, _ = select.select([cls.scene.stdout], [], [], 30)
         if not ready or not cls.scene.stdout.readline().startswith(b'{"scene"'):
             raise RuntimeError("the probe's scene did not appear")
-        cls.input.move(*PATH_START)
         previous = None
 
         def painted():
@@ -135,6 +135,7 @@ class Recording(program_case.ProgramCase):
             return still
 
         desktop.wait_for(painted, "the scene's windows to paint")
+        cls.input.move(*PATH_START)
 
     @classmethod
     def end_scene(cls):
@@ -315,6 +316,7 @@ def run_inside(args, work, started):
     progress.show("starting emberwisp.exe, a wallpaper and two windows")
     Recording.setUpClass()
     try:
+        Recording.start_scene()
         frames = record(progress)
         progress.show("a picture of the tray menu")
         menu = save_menu(os.path.abspath(args.out))
