@@ -8,8 +8,9 @@
 #include "area_plan.h"
 #include "pixel_surface.h"
 
-// The screen as whole rectangular areas: one call copies an area in, one call puts the written
-// parts of an area back. This is all a batched surface needs of the real screen.
+// The screen as whole rectangular areas: one call copies an area in; the written parts of an
+// area go back staged once, then piece by piece, each piece read again first. This is all a
+// batched surface needs of the real screen.
 class AreaScreen {
 public:
     virtual ~AreaScreen() = default;
