@@ -35,13 +35,25 @@ constexpr PixelRect Intersection(const PixelRect& a, const PixelRect& b)
             a.bottom < b.bottom ? a.bottom : b.bottom};
 }
 
+// A point that another program painted after a frame's copy of it and before its write-back: the
+// frame left it as it was painted, and it shows `color`.
+struct RepaintedPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    ColorRef color = 0;
+
+    friend bool operator==(const RepaintedPoint&, const RepaintedPoint&) = default;
+};
+
 // What the renderer needs of a screen: single-pixel reads and writes. Origin top-left, x to the
 // right, y downwards. A read of a point that cannot be read gives kInvalidColor; a write there is
 // ignored.
 //
 // A frame begins with Prepare, which names every area the frame may touch, and ends with Flush.
 // A surface that batches its screen access copies those areas in at Prepare and puts back what
-// the frame wrote at Flush; a surface that reaches the screen pixel by pixel ignores both.
+// the frame wrote at Flush; a surface that reaches the screen pixel by pixel ignores both. Flush
+// gives the points it did not write because another program had painted them since the copy,
+// each with what it shows; they stay valid until the next call on the surface.
 class PixelSurface {
 public:
     virtual ~PixelSurface() = default;
@@ -49,5 +61,5 @@ public:
     virtual void SetPixel(int x, int y, ColorRef color) = 0;
 
     virtual void Prepare(std::span<const PixelRect> /*areas*/) {}
-    virtual void Flush() {}
+    virtual std::span<const RepaintedPoint> Flush() { return {}; }
 };

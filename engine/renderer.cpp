@@ -167,6 +167,39 @@ void UndoFrame(PixelSurface& hdc)
     }
 }
 
+// Points another program painted while the frame was at work on them were left as it painted
+// them. Each becomes the background of the sparks painted there in this frame, centre and glow:
+// the next undo then finds none of them on top, or puts back just what the program painted.
+void TakeRepaintedAsBackground(std::span<const RepaintedPoint> repainted)
+{
+    if (repainted.empty()) {
+        return;
+    }
+    static std::vector<RepaintedPoint> sorted;
+    const auto before = [](const RepaintedPoint& a, const RepaintedPoint& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    };
+    sorted.assign(repainted.begin(), repainted.end());
+    std::sort(sorted.begin(), sorted.end(), before);
+    const auto take = [&](int x, int y, ColorRef& saved) {
+        const RepaintedPoint key{x, y, 0};
+        const auto found = std::lower_bound(sorted.begin(), sorted.end(), key, before);
+        if (found != sorted.end() && found->x == x && found->y == y) {
+            saved = found->color;
+        }
+    };
+    for (Spark& spark : g_sparks) {
+        if (spark.hidden) {
+            continue;
+        }
+        take(spark.x, spark.y, spark.underColor);
+        std::size_t k = 0;
+        ForEachGlowPoint(UndoReach(spark), [&](std::int32_t i, std::int32_t j) {
+            take(spark.x + i, spark.y + j, spark.savedGlow[k++]);
+        });
+    }
+}
+
 } // namespace
 
 void HideSparks(PixelSurface& hdc)
@@ -217,7 +250,7 @@ void DrawSparks(PixelSurface& hdc)
         spark.hidden = false;
         DrawGlow(hdc, spark);
     }
-    hdc.Flush();
+    TakeRepaintedAsBackground(hdc.Flush());
 }
 
 namespace {

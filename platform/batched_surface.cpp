@@ -29,6 +29,7 @@ BatchedSurface::Area& BatchedSurface::CopyIn(const PixelRect& rect)
     area.dirty = {};
     const auto size = static_cast<std::size_t>(rect.Size());
     area.pixels.resize(size);
+    area.copied.resize(size);
     area.written.assign(size, 0);
     // An area that cannot be read is neither read nor written: nothing is put back that was not
     // read first.
@@ -83,8 +84,11 @@ void BatchedSurface::SetPixel(int x, int y, ColorRef color)
     Area* area = AreaAt(x, y);
     if (area != nullptr && area->readable) {
         const std::size_t index = IndexIn(*area, x, y);
+        if (area->written[index] == 0) {
+            area->copied[index] = area->pixels[index];
+            area->written[index] = 1;
+        }
         area->pixels[index] = color;
-        area->written[index] = 1;
         const PixelRect point{x, y, x + 1, y + 1};
         area->dirty = area->dirty.Empty() ? point : Union(area->dirty, point);
     }
@@ -93,19 +97,66 @@ void BatchedSurface::SetPixel(int x, int y, ColorRef color)
     }
 }
 
-void BatchedSurface::Flush()
+std::span<const RepaintedPoint> BatchedSurface::Flush()
 {
+    repainted_.clear();
     for (std::size_t i = 0; i < used_; ++i) {
-        const Area& area = areas_[i];
-        if (area.dirty.Empty()) {
-            continue;
+        if (!areas_[i].dirty.Empty()) {
+            WriteBack(areas_[i]);
         }
-        CollectWritten(area);
-        screen_->WriteArea(area.rect, area.pixels.data(), written_);
     }
     used_ = 0;
     lastHit_ = 0;
     inFrame_ = false;
+    return repainted_;
+}
+
+void BatchedSurface::WriteBack(const Area& area)
+{
+    CollectWritten(area);
+    if (!screen_->StageWrite(area.rect, area.pixels.data(), written_)) {
+        return;
+    }
+    // Pieces planned as copies are: a look is a copy's call, and what is sent after it is little
+    // more than the written pixels, however far apart they lie in the area. Everything a piece
+    // needs is ready before the first look, so that only the comparison stands between each look
+    // and its write.
+    pieces_ = PlanAreas(written_, area.rect, copyCallInPixels_);
+    parts_.clear();
+    partsEnd_.clear();
+    for (const PixelRect& piece : pieces_) {
+        for (const PixelRect& r : written_) {
+            if (const PixelRect part = Intersection(r, piece); !part.Empty()) {
+                parts_.push_back(part);
+            }
+        }
+        partsEnd_.push_back(parts_.size());
+    }
+    std::size_t part = 0;
+    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+        const PixelRect& piece = pieces_[k];
+        look_.resize(static_cast<std::size_t>(piece.Size()));
+        // What the screen shows where a look fails is not known: the rest stays as it is.
+        if (!screen_->Look(piece, look_.data())) {
+            break;
+        }
+        const std::size_t first = repainted_.size();
+        const auto lookWidth = static_cast<std::size_t>(piece.Width());
+        for (; part < partsEnd_[k]; ++part) {
+            const PixelRect& r = parts_[part];
+            for (std::int32_t y = r.top; y < r.bottom; ++y) {
+                const ColorRef* now = look_.data() + static_cast<std::size_t>(y - piece.top) * lookWidth;
+                for (std::int32_t x = r.left; x < r.right; ++x) {
+                    const ColorRef seen = now[x - piece.left];
+                    if (seen != area.copied[IndexIn(area, x, y)]) {
+                        repainted_.push_back({x, y, seen});
+                    }
+                }
+            }
+        }
+        screen_->Write(piece, std::span(repainted_).subspan(first));
+    }
+    screen_->EndWrite();
 }
 
 void BatchedSurface::CollectWritten(const Area& area)

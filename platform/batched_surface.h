@@ -8,8 +8,9 @@
 #include "area_plan.h"
 #include "pixel_surface.h"
 
-// The screen as whole rectangular areas: one call copies an area in, one call puts the written
-// parts of an area back. This is all a batched surface needs of the real screen.
+// The screen as whole rectangular areas: one call copies an area in; the written parts of an
+// area go back staged once, then piece by piece, each piece read again first. This is all a
+// batched surface needs of the real screen.
 class AreaScreen {
 public:
     virtual ~AreaScreen() = default;
@@ -18,10 +19,28 @@ public:
     // Copies the area, which lies inside the screen, into `pixels` row by row, top row first.
     // False when the screen cannot be read.
     virtual bool ReadArea(const PixelRect& area, ColorRef* pixels) = 0;
-    // Puts on the screen, in one call, the pixels of `area` that lie in the rectangles `written`
-    // (disjoint, inside the area); every other point of the screen keeps what it shows, even if it
-    // changed since the copy.
-    virtual void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) = 0;
+    // Gets a write-back ready: the pixels of `area` that lie in the rectangles `written` (disjoint,
+    // inside the area), and a clip to just them. False when it cannot be made ready; nothing is
+    // then written.
+    virtual bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) = 0;
+    // Reads a piece of the staged write-back again right before it goes out, as ReadArea does.
+    virtual bool Look(const PixelRect& piece, ColorRef* pixels) { return ReadArea(piece, pixels); }
+    // Puts the staged pixels that lie in `piece` on the screen with one call, all but the points
+    // `leftAlone`. Every point outside the rectangles keeps what it shows, even if it changed
+    // since the copy.
+    virtual void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) = 0;
+    // Ends the staged write-back: what was written is on the screen when this returns.
+    virtual void EndWrite() = 0;
+
+    // Stages and writes at once, with no look in between: for callers that alone paint what they
+    // write over, such as the screen's own tests and the measure of a copy's cost.
+    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
+    {
+        if (StageWrite(area, pixels, written)) {
+            Write(area, {});
+            EndWrite();
+        }
+    }
 };
 
 // What a copy costs, as the number of pixels whose copying costs as much as one more call, for
@@ -35,14 +54,15 @@ public:
 inline constexpr std::int64_t kCopyCallInPixels = 4096;
 inline constexpr std::int64_t kCompositedCopyCallInPixels = 131072;
 
-// The screen seen through copies, one look and one write a frame. Prepare copies in the planned
-// areas; every read of the frame is served from the copies and every write goes into them; Flush
-// puts back, with one call for each area, exactly the pixels the frame wrote, with their last
-// values. A pixel the frame did not write is never put back, so a window that repaints under the
-// sparks keeps its pixels; one that paints a pixel which the frame also writes, in the moment
-// between the copy and the write-back, loses that pixel: that moment is the frame's work in
-// memory only. Reads and writes give the same results, in the same order, as pixel-by-pixel calls
-// on a screen that nobody else paints.
+// The screen seen through copies, one copy in and one write-back a frame for each area. Prepare
+// copies in the planned areas; every read of the frame is served from the copies and every write
+// goes into them; Flush puts back exactly the pixels the frame wrote, with their last values. A
+// pixel the frame did not write is never put back, so a window that repaints under the sparks
+// keeps its pixels. Once a write-back is staged, it goes out in pieces near the written points,
+// each read again just before it is written: a point that no longer shows what the copy read was
+// painted by another program in the meantime and is left as it is, and Flush names it. Only a
+// paint in the moment between a piece's look and its write is lost. Reads and writes give the
+// same results, in the same order, as pixel-by-pixel calls on a screen that nobody else paints.
 //
 // Points outside the screen read kInvalidColor and ignore writes. Within a frame, a point outside
 // every prepared area is copied in on its own when first touched; between frames, a read goes to
@@ -60,13 +80,14 @@ public:
     ColorRef GetPixel(int x, int y) override;
     void SetPixel(int x, int y, ColorRef color) override;
     void Prepare(std::span<const PixelRect> areas) override;
-    void Flush() override;
+    std::span<const RepaintedPoint> Flush() override;
 
 private:
     struct Area {
         PixelRect rect;
         bool readable = false;
         std::vector<ColorRef> pixels;
+        std::vector<ColorRef> copied; // what the copy read, at the written points
         std::vector<std::uint8_t> written;
         PixelRect dirty; // bounds of the written pixels; empty while none is
     };
@@ -79,6 +100,10 @@ private:
     // The written pixels of the area as rectangles: runs along each row, a run with the same ends
     // as one in the row above growing that one downwards.
     void CollectWritten(const Area& area);
+    // Stages the area's write-back and puts it out piece by piece, each looked at again first:
+    // the written points that still show what the copy read are written, the others go to
+    // repainted_.
+    void WriteBack(const Area& area);
 
     std::unique_ptr<AreaScreen> screen_;
     std::int64_t copyCallInPixels_;
@@ -91,4 +116,9 @@ private:
     std::vector<PixelRect> written_;
     std::vector<std::size_t> above_;
     std::vector<std::size_t> current_;
+    std::vector<PixelRect> pieces_;
+    std::vector<PixelRect> parts_; // the written rectangles cut by the pieces, piece by piece
+    std::vector<std::size_t> partsEnd_;
+    std::vector<ColorRef> look_;
+    std::vector<RepaintedPoint> repainted_; // of the last Flush
 };

@@ -1,5 +1,6 @@
 #include "memory_surface.h"
 
+#include <algorithm>
 #include <cstddef>
 
 MemorySurface::MemorySurface(std::int32_t width, std::int32_t height, ColorRef fill)
@@ -37,21 +38,60 @@ bool MemoryAreaScreen::ReadArea(const PixelRect& area, ColorRef* pixels)
     return true;
 }
 
-void MemoryAreaScreen::WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
+bool MemoryAreaScreen::StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
 {
     if (beforeWrite) {
         beforeWrite(area, written);
     }
-    ++copiesOut;
-    const auto width = static_cast<std::size_t>(area.Width());
-    for (const PixelRect& rect : written) {
-        pixelsOut += rect.Size();
-        for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-            for (std::int32_t x = rect.left; x < rect.right; ++x) {
-                const std::size_t index = static_cast<std::size_t>(y - area.top) * width +
-                                          static_cast<std::size_t>(x - area.left);
-                picture_.SetPixel(x, y, pixels[index]);
+    area_ = area;
+    pixels_ = pixels;
+    written_.assign(written.begin(), written.end());
+    wrote_ = false;
+    return true;
+}
+
+bool MemoryAreaScreen::Look(const PixelRect& piece, ColorRef* pixels)
+{
+    ++looks;
+    if (failLooks) {
+        return false;
+    }
+    pixelsLooked += piece.Size();
+    for (std::int32_t y = piece.top; y < piece.bottom; ++y) {
+        for (std::int32_t x = piece.left; x < piece.right; ++x) {
+            *pixels++ = picture_.GetPixel(x, y);
+        }
+    }
+    return true;
+}
+
+void MemoryAreaScreen::Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone)
+{
+    ++piecesOut;
+    wrote_ = true;
+    const auto width = static_cast<std::size_t>(area_.Width());
+    for (const PixelRect& rect : written_) {
+        const PixelRect part = Intersection(rect, piece);
+        for (std::int32_t y = part.top; y < part.bottom; ++y) {
+            for (std::int32_t x = part.left; x < part.right; ++x) {
+                const bool left = std::any_of(leftAlone.begin(), leftAlone.end(),
+                                              [x, y](const RepaintedPoint& p) { return p.x == x && p.y == y; });
+                if (left) {
+                    continue;
+                }
+                ++pixelsOut;
+                const std::size_t index = static_cast<std::size_t>(y - area_.top) * width +
+                                          static_cast<std::size_t>(x - area_.left);
+                picture_.SetPixel(x, y, pixels_[index]);
             }
         }
     }
+}
+
+void MemoryAreaScreen::EndWrite()
+{
+    copiesOut += wrote_ ? 1 : 0;
+    wrote_ = false;
+    pixels_ = nullptr;
+    written_.clear();
 }

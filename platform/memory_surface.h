@@ -36,18 +36,31 @@ public:
 
     PixelRect Bounds() override { return {0, 0, picture_.Width(), picture_.Height()}; }
     bool ReadArea(const PixelRect& area, ColorRef* pixels) override;
-    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override;
+    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override;
+    bool Look(const PixelRect& piece, ColorRef* pixels) override;
+    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override;
+    void EndWrite() override;
 
-    // While set, every copy in fails, as a screen that cannot be read.
+    // While set, every copy in fails, as a screen that cannot be read; the looks before the
+    // write-backs likewise.
     bool failReads = false;
-    // Runs just before each write-back, with its area and its rectangles: another window
-    // painting in the moment between the copy and the write.
+    bool failLooks = false;
+    // Runs as each write-back is staged, before the look at its points, with its area and its
+    // rectangles: another window painting in the moment between the copy and the write.
     std::function<void(const PixelRect& area, std::span<const PixelRect> written)> beforeWrite;
     int copiesIn = 0;
-    int copiesOut = 0;
+    int looks = 0;
+    std::int64_t pixelsLooked = 0;
+    int copiesOut = 0; // the write-backs that wrote something
+    int piecesOut = 0;
     std::int64_t pixelsIn = 0;
-    std::int64_t pixelsOut = 0;
+    std::int64_t pixelsOut = 0; // the points written, those left alone not counted
 
 private:
     MemorySurface& picture_;
+    // The staged write-back, and whether a piece of it was written.
+    PixelRect area_;
+    const ColorRef* pixels_ = nullptr;
+    std::vector<PixelRect> written_;
+    bool wrote_ = false;
 };

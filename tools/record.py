@@ -115,11 +115,26 @@ class Recording(program_case.ProgramCase):
 
     @classmethod
     def start_scene(cls):
-        """After the program: the wallpaper ends at the taskbar, shown for the tray icon."""
+        """After the program: the wallpaper ends at the taskbar, shown for the tray icon. The
+        pointer stays still, so that no spark is thrown, until every window of the scene shows
+        on the screen and stands still: a spark over a window that has not painted yet would save
+        what lay there before it."""
         cls.scene = cls.probe.start("scene")
         ready, _, _ = select.select([cls.scene.stdout], [], [], 30)
         if not ready or not cls.scene.stdout.readline().startswith(b'{"scene"'):
             raise RuntimeError("the probe's scene did not appear")
+        previous = None
+
+        def painted():
+            nonlocal previous
+            frame = cls.screen.grab()
+            rows = frame.rows((0, 0, frame.width, frame.height))
+            still = rows == previous and frame.rgb(5, 5) != (0, 0, 0)
+            previous = rows
+            time.sleep(0.2)
+            return still
+
+        desktop.wait_for(painted, "the scene's windows to paint")
         cls.input.move(*PATH_START)
 
     @classmethod

@@ -65,8 +65,10 @@ struct FrameRecord {
     double readMs = 0;
     double writeMs = 0;
     double readToWriteMs = 0; // the longest time from an area's copy to its write-back
+    std::vector<double> lookToWriteMs; // each piece's, from the look at its points to the screen
     int reads = 0;
     int writes = 0;
+    int looks = 0; // one for each piece of a write-back
     int clipRects = 0;
     std::int64_t copied = 0;
     std::vector<PixelRect> boxes; // what the frame named
@@ -91,7 +93,7 @@ public:
         copiedAt_.push_back(end);
         return read;
     }
-    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
     {
         const auto start = Clock::now();
         for (std::size_t i = 0; i < frame_.areas.size(); ++i) {
@@ -99,17 +101,55 @@ public:
                 frame_.readToWriteMs = std::max(frame_.readToWriteMs, Ms(start - copiedAt_[i]));
             }
         }
-        inner_->WriteArea(area, pixels, written);
+        const bool staged = inner_->StageWrite(area, pixels, written);
         frame_.writeMs += Ms(Clock::now() - start);
-        ++frame_.writes;
         frame_.clipRects += static_cast<int>(written.size());
+        return staged;
+    }
+    // Each piece's write reaches the screen at the next look, which waits for the screen, or at
+    // the end of the write-back: the look-to-write time runs from a look to there.
+    bool Look(const PixelRect& piece, ColorRef* pixels) override
+    {
+        const auto start = Clock::now();
+        EndLookToWrite(start);
+        lookedAt_ = start;
+        looking_ = true;
+        ++frame_.looks;
+        const bool looked = inner_->Look(piece, pixels);
+        frame_.writeMs += Ms(Clock::now() - start);
+        return looked;
+    }
+    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
+    {
+        const auto start = Clock::now();
+        inner_->Write(piece, leftAlone);
+        frame_.writeMs += Ms(Clock::now() - start);
+    }
+    void EndWrite() override
+    {
+        const auto start = Clock::now();
+        inner_->EndWrite();
+        const auto end = Clock::now();
+        frame_.writeMs += Ms(end - start);
+        EndLookToWrite(end);
+        ++frame_.writes;
     }
     void NewFrame() { copiedAt_.clear(); }
 
 private:
     std::unique_ptr<AreaScreen> inner_;
     FrameRecord& frame_;
+    void EndLookToWrite(Clock::time_point now)
+    {
+        if (looking_) {
+            frame_.lookToWriteMs.push_back(Ms(now - lookedAt_));
+            looking_ = false;
+        }
+    }
+
     std::vector<Clock::time_point> copiedAt_;
+    Clock::time_point lookedAt_;
+    bool looking_ = false;
 };
 
 // The points of the screen inside any of the boxes.
@@ -158,12 +198,13 @@ public:
         start_ = Clock::now();
         inner_->Prepare(areas);
     }
-    void Flush() override
+    std::span<const RepaintedPoint> Flush() override
     {
-        inner_->Flush();
+        const std::span<const RepaintedPoint> repainted = inner_->Flush();
         frame_.frameMs = Ms(Clock::now() - start_);
         record_(std::move(frame_));
         frame_ = {};
+        return repainted;
     }
 
 private:
@@ -256,8 +297,10 @@ void PrintFrameDetails(const std::vector<FrameRecord>& frames)
 {
     const auto reads = Column(frames, [](const FrameRecord& f) { return f.reads; });
     const auto writes = Column(frames, [](const FrameRecord& f) { return f.writes; });
-    std::printf("    calls a frame: reads p50 %.0f, most %.0f; writes p50 %.0f, most %.0f\n", Median(reads),
-                Worst(reads), Median(writes), Worst(writes));
+    const auto looks = Column(frames, [](const FrameRecord& f) { return f.looks; });
+    std::printf("    calls a frame: reads p50 %.0f, most %.0f; write-backs p50 %.0f, most %.0f, in pieces each looked at "
+                "again: p50 %.0f, most %.0f\n",
+                Median(reads), Worst(reads), Median(writes), Worst(writes), Median(looks), Worst(looks));
     const auto copied = Column(frames, [](const FrameRecord& f) { return f.copied; });
     std::vector<double> touched;
     std::vector<double> ratio;
@@ -281,6 +324,13 @@ void PrintFrameDetails(const std::vector<FrameRecord>& frames)
     const auto readToWrite = Column(frames, [](const FrameRecord& f) { return f.readToWriteMs; });
     std::printf("    read-to-write time (the longest from an area's copy to its write-back): p50 %.3f ms, p99 %.3f ms\n",
                 Median(readToWrite), Percentile(readToWrite, 99));
+    std::vector<double> lookToWrite;
+    for (const FrameRecord& frame : frames) {
+        lookToWrite.insert(lookToWrite.end(), frame.lookToWriteMs.begin(), frame.lookToWriteMs.end());
+    }
+    std::printf("    look-to-write time (from the look at a piece of a write-back to its write on the screen): p50 "
+                "%.3f ms, p99 %.3f ms, over %zu pieces\n",
+                Median(lookToWrite), Percentile(lookToWrite, 99), lookToWrite.size());
     // On Windows the reads would cost a read-back each; the rest is taken as measured here.
     for (const double readBack : kReadBackMs) {
         const auto modelled = Column(frames, [readBack](const FrameRecord& f) {

@@ -47,7 +47,11 @@ public:
         lastNamed_ = 0;
         inFrame_ = true;
     }
-    void Flush() override { inFrame_ = false; }
+    std::span<const RepaintedPoint> Flush() override
+    {
+        inFrame_ = false;
+        return {};
+    }
 
 private:
     void CheckNamed(int x, int y)
@@ -97,11 +101,21 @@ public:
         owner_.RecordAreaCall(AreaCall::Kind::Read, area);
         return areas_.ReadArea(area, pixels);
     }
-    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
     {
-        owner_.copiesOut_.fetch_add(1, std::memory_order_relaxed);
         owner_.RecordAreaCall(AreaCall::Kind::Write, area);
-        areas_.WriteArea(area, pixels, written);
+        return areas_.StageWrite(area, pixels, written);
+    }
+    bool Look(const PixelRect& piece, ColorRef* pixels) override { return areas_.Look(piece, pixels); }
+    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
+    {
+        areas_.Write(piece, leftAlone);
+    }
+    void EndWrite() override
+    {
+        const int before = areas_.copiesOut;
+        areas_.EndWrite();
+        owner_.copiesOut_.fetch_add(areas_.copiesOut - before, std::memory_order_relaxed);
     }
 
 private:
@@ -130,7 +144,7 @@ public:
         owner_.frameWrites_.clear();
         inner_.Prepare(areas);
     }
-    void Flush() override { inner_.Flush(); }
+    std::span<const RepaintedPoint> Flush() override { return inner_.Flush(); }
 
 private:
     TestPlatform& owner_;

@@ -90,13 +90,15 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
     return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
 }
 
-// The screen as areas, for the life of one worker: the screen DC, a memory DC and a DIB section
-// are made at the first call that needs them, the DIB grows when an area needs more, and all are
-// freed with the object. A steady frame makes no GDI object: the write-back's clip is a path of
-// the DC's own, not a region.
+// The screen as areas, for the life of one worker: the screen DC and two memory DCs, each with a
+// DIB section (one for what is read, one for the write-back being staged), are made at the first
+// call that needs them, each DIB grows when an area needs more, and all are freed with the object.
+// A steady frame makes no GDI object: the write-back's clip is a path of the DC's own, not a
+// region.
 class AreaScreenDc final : public AreaScreen {
 public:
     AreaScreenDc() = default;
+    ~AreaScreenDc() override { EndWrite(); }
     AreaScreenDc(const AreaScreenDc&) = delete;
     AreaScreenDc& operator=(const AreaScreenDc&) = delete;
 
@@ -108,13 +110,13 @@ public:
         const int width = static_cast<int>(area.Width());
         const int height = static_cast<int>(area.Height());
         const HDC screen = screen_.Get();
-        if (screen == nullptr || !buffer_.Hold(screen, width, height) ||
-            !::BitBlt(buffer_.Dc(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
+        if (screen == nullptr || !read_.Hold(screen, width, height) ||
+            !::BitBlt(read_.Dc(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
             return false;
         }
         ::GdiFlush(); // the bits are read directly, after GDI has finished with them
         for (int y = 0; y < height; ++y) {
-            const std::uint32_t* row = buffer_.Row(y);
+            const std::uint32_t* row = read_.Row(y);
             for (int x = 0; x < width; ++x) {
                 *pixels++ = SwapRedBlue(row[x]);
             }
@@ -122,23 +124,22 @@ public:
         return true;
     }
 
-    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
     {
+        EndWrite();
         const int width = static_cast<int>(area.Width());
         const int height = static_cast<int>(area.Height());
         const HDC screen = screen_.Get();
-        if (screen == nullptr || written.empty() || !buffer_.Hold(screen, width, height)) {
-            return;
+        if (screen == nullptr || written.empty() || !write_.Hold(screen, width, height)) {
+            return false;
         }
         ::GdiFlush();
         const auto areaWidth = static_cast<std::size_t>(width);
-        PixelRect bounds = written.front();
         corners_.clear();
         for (const PixelRect& r : written) {
-            bounds = Union(bounds, r);
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
                 const std::size_t row = static_cast<std::size_t>(y - area.top);
-                std::uint32_t* out = buffer_.Row(y - area.top);
+                std::uint32_t* out = write_.Row(y - area.top);
                 const ColorRef* in = pixels + row * areaWidth;
                 for (std::int32_t x = r.left; x < r.right; ++x) {
                     const auto column = static_cast<std::size_t>(x - area.left);
@@ -157,21 +158,66 @@ public:
         // shows now, even where another window repainted it during the frame. If the clip cannot
         // be set, nothing is written.
         if (!::BeginPath(screen)) {
-            return;
+            return false;
         }
         const bool clipped = ::PolyPolygon(screen, corners_.data(), cornerCounts_.data(), static_cast<int>(written.size())) &&
                              ::EndPath(screen) && ::SelectClipPath(screen, RGN_COPY);
         if (!clipped) {
             ::AbortPath(screen);
-            return;
+            return false;
         }
-        ::BitBlt(screen, bounds.left, bounds.top, static_cast<int>(bounds.Width()), static_cast<int>(bounds.Height()),
-                 buffer_.Dc(), bounds.left - area.left, bounds.top - area.top, SRCCOPY);
-        ::SelectClipRgn(screen, nullptr);
-        SendNow(screen, bounds);
+        staged_ = true;
+        wrote_ = false;
+        area_ = area;
+        return true;
     }
 
-    // The write must reach the screen now, right after the copy that decided it, and not later
+    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
+    {
+        if (!staged_) {
+            return;
+        }
+        const HDC screen = screen_.Get();
+        // Each run of neighbouring points along a row leaves the clip at once. Another window
+        // seldom paints just then, so this costs nothing in a steady frame. If a run cannot be
+        // left out, nothing more is written.
+        for (std::size_t k = 0; k < leftAlone.size();) {
+            std::size_t end = k + 1;
+            while (end < leftAlone.size() && leftAlone[end].y == leftAlone[k].y &&
+                   leftAlone[end].x == leftAlone[end - 1].x + 1) {
+                ++end;
+            }
+            if (::ExcludeClipRect(screen, leftAlone[k].x, leftAlone[k].y, leftAlone[end - 1].x + 1, leftAlone[k].y + 1) ==
+                ERROR) {
+                EndWrite();
+                return;
+            }
+            k = end;
+        }
+        ::BitBlt(screen, piece.left, piece.top, static_cast<int>(piece.Width()), static_cast<int>(piece.Height()),
+                 write_.Dc(), piece.left - area_.left, piece.top - area_.top, SRCCOPY);
+        if (!wrote_) {
+            wrote_ = true;
+            sent_ = piece;
+        }
+    }
+
+    // Under Wine each piece reaches the screen at the next piece's look, which waits for the
+    // screen; the last one here.
+    void EndWrite() override
+    {
+        if (!staged_) {
+            return;
+        }
+        const HDC screen = screen_.Get();
+        ::SelectClipRgn(screen, nullptr);
+        staged_ = false;
+        if (wrote_) {
+            SendNow(screen, sent_);
+        }
+    }
+
+    // The write must reach the screen now, right after the look that decided it, and not later
     // over whatever another window paints meanwhile, nor after the next frame's copy has found
     // the screen without it. Windows needs only the batch flushed. Wine queues drawing for the
     // display server until a request that waits for an answer: reading a pixel is one. Its value
@@ -187,7 +233,14 @@ public:
 
 private:
     ScreenDc screen_;
-    DibBuffer buffer_{&g_screenObjectsMade, &g_screenObjectsFreed};
+    DibBuffer read_{&g_screenObjectsMade, &g_screenObjectsFreed};
+    DibBuffer write_{&g_screenObjectsMade, &g_screenObjectsFreed};
+    // The staged write-back: whether the screen DC holds its clip, its area, and whether a piece
+    // was written and where.
+    bool staged_ = false;
+    bool wrote_ = false;
+    PixelRect area_;
+    PixelRect sent_;
     // The clip's rectangles as polygons, kept between frames.
     std::vector<POINT> corners_;
     std::vector<INT> cornerCounts_;

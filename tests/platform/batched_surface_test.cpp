@@ -127,10 +127,10 @@ protected:
     std::unique_ptr<BatchedSurface> batch_;
 };
 
-// Another window repaints under the sparks while the frame runs: every pixel it changed that the
-// frame does not write keeps its colour; a pixel both wrote ends with the frame's, the one race
-// left. One copy in and one write-back, of the written pixels only.
-TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveUnlessTheFrameWritesThem)
+// Another window repaints under the sparks while the frame runs: every pixel it changed keeps its
+// colour, those the frame writes too included, and Flush names the written ones with what they
+// show. One copy in, one look at the written pixels and one write-back of those still as copied.
+TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAreNamed)
 {
     const PixelRect area{100, 100, 110, 110};
     batch_->Prepare({&area, 1});
@@ -143,15 +143,61 @@ TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveUnles
     batch_->SetPixel(102, 103, 0x00000003);
     EXPECT_EQ(batch_->GetPixel(102, 103), 0x00000003u) << "a read after a write sees the write";
     EXPECT_EQ(batch_->GetPixel(105, 105), 0x00101010u) << "a frame reads its copy";
-    batch_->Flush();
+    // Painted once the write-back is staged, before its look: the last moment the look can see.
+    areas_->beforeWrite = [this](const PixelRect&, std::span<const PixelRect>) {
+        picture_.SetPixel(103, 103, 0x00DD0000); // beside a written pixel
+        picture_.SetPixel(102, 103, 0x00EE0000); // written by the frame
+    };
+    const std::span<const RepaintedPoint> repainted = batch_->Flush();
 
     EXPECT_EQ(picture_.GetPixel(105, 105), 0x00AA0000u);
     EXPECT_EQ(picture_.GetPixel(101, 101), 0x00BB0000u);
-    EXPECT_EQ(picture_.GetPixel(108, 108), 0x00000001u);
-    EXPECT_EQ(picture_.GetPixel(102, 103), 0x00000003u);
+    EXPECT_EQ(picture_.GetPixel(108, 108), 0x00CC0000u);
+    EXPECT_EQ(picture_.GetPixel(103, 103), 0x00DD0000u);
+    EXPECT_EQ(picture_.GetPixel(102, 103), 0x00EE0000u);
+    const std::vector<RepaintedPoint> expected{{102, 103, 0x00EE0000}, {108, 108, 0x00CC0000}};
+    EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
     EXPECT_EQ(areas_->copiesIn, 1);
+    EXPECT_EQ(areas_->looks, 1);
     EXPECT_EQ(areas_->copiesOut, 1);
-    EXPECT_EQ(areas_->pixelsOut, 2);
+    EXPECT_EQ(areas_->pixelsOut, 0);
+    EXPECT_TRUE(batch_->Flush().empty()) << "a Flush names only its own frame's points";
+}
+
+// A write-back goes out in pieces near its written points, each looked at just before it is
+// written, not as the bounds of all of them: two corners of a large area are two small pieces,
+// and the point painted once the write-back was staged is left as painted.
+TEST_F(BatchedSurfaceTest, AWriteBackIsLookedAtAndWrittenPieceByPieceNearItsPoints)
+{
+    const PixelRect area{0, 0, 300, 200};
+    batch_->Prepare({&area, 1});
+    batch_->SetPixel(1, 1, 0x00000001);
+    batch_->SetPixel(2, 1, 0x00000002);
+    batch_->SetPixel(298, 198, 0x00000003);
+    areas_->beforeWrite = [this](const PixelRect&, std::span<const PixelRect>) {
+        picture_.SetPixel(298, 198, 0x00EE0000);
+    };
+    const std::span<const RepaintedPoint> repainted = batch_->Flush();
+    EXPECT_EQ(areas_->looks, 2);
+    EXPECT_LE(areas_->pixelsLooked, 16);
+    EXPECT_EQ(areas_->piecesOut, 2);
+    EXPECT_EQ(areas_->copiesOut, 1);
+    EXPECT_EQ(picture_.GetPixel(1, 1), 0x00000001u);
+    EXPECT_EQ(picture_.GetPixel(2, 1), 0x00000002u);
+    EXPECT_EQ(picture_.GetPixel(298, 198), 0x00EE0000u);
+    EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), (std::vector<RepaintedPoint>{{298, 198, 0x00EE0000}}));
+}
+
+// A write-back whose look fails writes nothing: what the screen shows then is not known.
+TEST_F(BatchedSurfaceTest, AWriteBackWhoseLookFailsWritesNothing)
+{
+    const PixelRect area{10, 10, 20, 20};
+    batch_->Prepare({&area, 1});
+    batch_->SetPixel(12, 12, 0x00FFFFFF);
+    areas_->failLooks = true;
+    EXPECT_TRUE(batch_->Flush().empty());
+    EXPECT_EQ(areas_->copiesOut, 0);
+    EXPECT_EQ(picture_.GetPixel(12, 12), 0x00101010u);
 }
 
 // Each area is copied in once and, if the frame wrote in it, put back once; a Flush with nothing

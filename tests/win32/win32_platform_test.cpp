@@ -218,8 +218,9 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
 }
 
 // The write-back through the clip: on a patterned screen, exactly the pixels a frame wrote change,
-// however they are scattered.
-TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixels)
+// however they are scattered, except those another painter changed after the copy, written by the
+// frame or not: they keep the painter's colour.
+TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainted)
 {
     Win32Platform probe;
     const int width = probe.ScreenWidth();
@@ -250,6 +251,16 @@ TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixels)
             const ColorRef color = MakeColor(next(256), next(256), next(256));
             surface.SetPixel(x, y, color);
             expected[static_cast<std::size_t>(y) * width + x] = color;
+        }
+        const std::unique_ptr<AreaScreen> painter = TakeScreenAreas();
+        for (int k = 0; k < 200; ++k) {
+            const PixelRect& area = areas[k % 2];
+            const int x = area.left + next(static_cast<int>(area.Width()));
+            const int y = area.top + next(static_cast<int>(area.Height()));
+            ColorRef& shown = expected[static_cast<std::size_t>(y) * width + x];
+            shown = MakeColor(next(256), next(256), next(256));
+            const PixelRect point{x, y, x + 1, y + 1};
+            painter->WriteArea(point, &shown, {&point, 1});
         }
         surface.Flush();
         ASSERT_EQ(Capture(width, height), expected) << "round " << round;

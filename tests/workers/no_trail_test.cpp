@@ -110,12 +110,13 @@ void Animate(int tick, MemorySurface& screen, std::vector<ColorRef>& truth)
 }
 
 // Another window painting in the moment between a frame's copy and its write-back: points of the
-// area being put back, some of them where the frame wrote. Every point the frame did not write
-// keeps its new colour; a point the frame wrote too goes to the frame, the race that is accepted,
-// and is counted.
+// area being put back, some of them where the frame wrote, in any colour. Every one keeps its new
+// colour after the frame and ever after, those the frame wrote too included.
 struct Race {
     int painted = 0;
-    int lost = 0;
+    int aimed = 0; // at points the frame wrote
+    int lost = 0;  // not showing their colour right after the frame
+    std::vector<RepaintedPoint> thisFrame;
 };
 
 void PaintDuringWrite(RandomScene::Rng& rng, MemorySurface& screen, std::vector<ColorRef>& truth,
@@ -124,20 +125,25 @@ void PaintDuringWrite(RandomScene::Rng& rng, MemorySurface& screen, std::vector<
     std::vector<PixelRect> written;
     std::copy_if(frameWrites.begin(), frameWrites.end(), std::back_inserter(written),
                  [&area](const PixelRect& p) { return area.Contains(p.left, p.top); });
+    const std::size_t first = race.thisFrame.size();
     const auto paint = [&](int x, int y) {
+        // A point painted twice in one go might end in the colour the copy read, which no look
+        // can tell from no paint at all.
+        if (std::any_of(race.thisFrame.begin() + static_cast<std::ptrdiff_t>(first), race.thisFrame.end(),
+                        [x, y](const RepaintedPoint& p) { return p.x == x && p.y == y; })) {
+            return;
+        }
         ++race.painted;
-        ColorRef color = RandomScene::RandomColor(rng);
-        while (color == screen.GetPixel(x, y) || color == g_settings.sparkColor) {
+        // The spark colour too: a spark's centre repainted in it must not take the colour from
+        // before the repaint back at the next undo.
+        ColorRef color = RandomScene::OneIn(rng, 4) ? g_settings.sparkColor : RandomScene::RandomColor(rng);
+        while (color == screen.GetPixel(x, y)) {
             color = RandomScene::RandomColor(rng);
         }
         screen.SetPixel(x, y, color);
-        const bool overwritten =
-            std::any_of(written.begin(), written.end(), [x, y](const PixelRect& p) { return p.Contains(x, y); });
-        if (overwritten) {
-            ++race.lost;
-        } else {
-            truth[static_cast<std::size_t>(y) * kSceneWidth + static_cast<std::size_t>(x)] = color;
-        }
+        truth[static_cast<std::size_t>(y) * kSceneWidth + static_cast<std::size_t>(x)] = color;
+        race.aimed += std::any_of(written.begin(), written.end(), [x, y](const PixelRect& p) { return p.Contains(x, y); });
+        race.thisFrame.push_back({x, y, color});
     };
     const int points = RandomScene::Between(rng, 0, 6);
     for (int k = 0; k < points; ++k) {
@@ -148,6 +154,15 @@ void PaintDuringWrite(RandomScene::Rng& rng, MemorySurface& screen, std::vector<
             paint(RandomScene::Between(rng, area.left, area.right - 1), RandomScene::Between(rng, area.top, area.bottom - 1));
         }
     }
+}
+
+// Right after the frame, each point painted during its write-backs shows its colour.
+void CountLost(MemorySurface& screen, Race& race)
+{
+    race.lost += static_cast<int>(std::count_if(race.thisFrame.begin(), race.thisFrame.end(), [&](const RepaintedPoint& p) {
+        return screen.GetPixel(p.x, p.y) != p.color;
+    }));
+    race.thisFrame.clear();
 }
 
 enum class Painter { None, BetweenFrames, Animating, DuringWrite };
@@ -175,6 +190,12 @@ void RunScene(std::uint32_t seed, Painter painter, TestPlatform::Access access, 
             break;
         }
         EXPECT_TRUE(SavedGlowsMatchTheirSparks()) << "after tick " << scene.TickNumber();
+        if (painter == Painter::DuringWrite) {
+            const int lost = race.lost;
+            CountLost(platform.Screen(), race);
+            EXPECT_EQ(race.lost, lost) << "points painted during the write-backs of tick " << scene.TickNumber()
+                                       << " were overwritten";
+        }
         if (painter == Painter::BetweenFrames) {
             PaintOver(scene.Random(), platform.Screen(), truth);
         }
@@ -199,9 +220,9 @@ void RunScenes(Painter painter, std::uint32_t masterSeed)
         }
     }
     if (painter == Painter::DuringWrite) {
-        std::printf("%d points painted between a copy and its write-back over %d scenes; %d of them, aimed at points "
-                    "the frame wrote, went to the frame\n",
-                    race.painted, kScenes, race.lost);
+        std::printf("%d points painted between a copy and its write-back over %d scenes, %d of them at points the "
+                    "frame wrote; %d lost to the frame\n",
+                    race.painted, kScenes, race.aimed, race.lost);
     }
 }
 
@@ -217,9 +238,67 @@ TEST(NoTrailTest, AWindowAnimatingUnderTheSparksEndsWithItsLastPicture)
     RunScenes(Painter::Animating, 0x0A417A7Eu);
 }
 
-TEST(NoTrailTest, PixelsPaintedBetweenTheCopyAndTheWriteBackSurviveUnlessTheFrameWritesThem)
+TEST(NoTrailTest, PixelsPaintedBetweenTheCopyAndTheWriteBackKeepTheirColourEvenWhereTheFrameWrote)
 {
     RunScenes(Painter::DuringWrite, 0xD02140E5u);
+}
+
+// A window that paints itself once in a new colour, between one frame's copy and its
+// write-back, then stays still, while a click's burst flies over it: once the sparks are gone
+// every point of the window shows the new colour and every other point the desktop. The new
+// colour is far from the old one, or one step from it. Painted during the first write-back of
+// each frame in turn, with one copy for the whole burst and with many small ones.
+TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint)
+{
+    static constexpr PixelRect kWindow{6, 4, 34, 26};
+    constexpr ColorRef kDesktop = 0x00203040;
+    constexpr ColorRef kOld = 0x00F0F0F0;
+    for (const std::int64_t copyCall : {std::int64_t{64}, kCopyCallInPixels}) {
+        for (const ColorRef fresh : {ColorRef{0x00008000}, kOld + 1}) {
+            for (int paintAt = 1; paintAt <= 12; ++paintAt) {
+                SCOPED_TRACE(testing::Message() << "copy call " << copyCall << ", new colour " << std::hex << fresh
+                                                << std::dec << ", painted in tick " << paintAt);
+                TestPlatform platform(kSceneWidth, kSceneHeight, kDesktop);
+                SetPlatform(platform);
+                platform.SetScreenAccess(TestPlatform::Access::Batched, copyCall);
+                LoadDefaults();
+                g_sparks.clear();
+                g_screenWidth = kSceneWidth;
+                g_screenHeight = kSceneHeight;
+                SeedRandom(static_cast<std::uint32_t>(paintAt));
+                const auto fill = [](std::vector<ColorRef>& picture, ColorRef color) {
+                    for (int y = kWindow.top; y < kWindow.bottom; ++y) {
+                        std::fill_n(picture.begin() + y * kSceneWidth + kWindow.left, kWindow.Width(), color);
+                    }
+                };
+                std::vector<ColorRef> truth = platform.Screen().Pixels();
+                fill(truth, fresh);
+                fill(platform.Screen().Pixels(), kOld);
+                int tick = 0;
+                bool painted = false;
+                platform.OnBeforeWrite([&](const PixelRect&, std::span<const PixelRect>) {
+                    if (tick == paintAt && !painted) {
+                        fill(platform.Screen().Pixels(), fresh);
+                        painted = true;
+                    }
+                });
+                platform.SetCursor(20, 15);
+                g_cursor = {20, 15, 0};
+                g_prevCursor = g_cursor;
+                WorkerScreen render(platform);
+                WorkerScreen input(platform);
+                bool held = false;
+                for (; tick < 300 && (tick == 0 || !g_sparks.empty()); ++tick) {
+                    platform.SetButtonSteady(tick == 0 ? 0x8000 : 0);
+                    InputTick(input, held);
+                    RenderTick(render);
+                }
+                ASSERT_TRUE(painted) << "no write-back in that tick";
+                EXPECT_TRUE(g_sparks.empty());
+                EXPECT_TRUE(SamePicture(platform.Screen().Pixels(), truth));
+            }
+        }
+    }
 }
 
 // The render worker's end in the middle of a busy scene: the picture is whole again at once, and a

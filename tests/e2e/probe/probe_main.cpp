@@ -632,6 +632,117 @@ int RunAnimator(const RECT& r, bool animates) {
   return 0;
 }
 
+// A window of one colour that, after each click on it, waits 80 to 300 ms and then fills itself
+// once with the next colour, straight onto its own DC, and reports {"flashed": n, "rgb": [...]}.
+// It never asks itself to paint; a paint request from elsewhere fills it with its colour again.
+struct Flasher {
+  int flashes = 0;
+  int paints = 0;
+};
+
+COLORREF FlasherColour(int flashes) {
+  return flashes % 2 == 0 ? RGB(40, 120, 200) : RGB(200, 64, 40);
+}
+
+void FillFlasher(HWND hwnd, HDC dc, int flashes) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  const HBRUSH brush = CreateSolidBrush(FlasherColour(flashes));
+  FillRect(dc, &client, brush);
+  DeleteObject(brush);
+}
+
+LRESULT CALLBACK FlasherProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* window = reinterpret_cast<Flasher*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (message == WM_NCCREATE) {
+    window = static_cast<Flasher*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+  }
+  if (!window) return DefWindowProcW(hwnd, message, wParam, lParam);
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT paint;
+      const HDC dc = BeginPaint(hwnd, &paint);
+      FillFlasher(hwnd, dc, window->flashes);
+      EndPaint(hwnd, &paint);
+      Json().Int("painted", ++window->paints).Print();
+      return 0;
+    }
+    case kPaintCommand:
+      InvalidateRect(hwnd, nullptr, FALSE);
+      UpdateWindow(hwnd);
+      return 0;
+    case WM_LBUTTONDOWN:
+      // Spread over the burst's life, the same from run to run.
+      SetTimer(hwnd, 1, 80 + static_cast<UINT>(window->flashes * 53 % 221), nullptr);
+      return 0;
+    case WM_TIMER: {
+      KillTimer(hwnd, 1);
+      ++window->flashes;
+      const HDC dc = GetDC(hwnd);
+      FillFlasher(hwnd, dc, window->flashes);
+      ReleaseDC(hwnd, dc);
+      GdiFlush();
+      const COLORREF c = FlasherColour(window->flashes);
+      Json()
+          .Int("flashed", window->flashes)
+          .Int("r", GetRValue(c))
+          .Int("g", GetGValue(c))
+          .Int("b", GetBValue(c))
+          .Print();
+      return 0;
+    }
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
+int RunFlasher(const RECT& r) {
+  WNDCLASSW windowClass = {};
+  windowClass.lpfnWndProc = FlasherProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = L"EmberwispProbeFlasher";
+  RegisterClassW(&windowClass);
+  Flasher window;
+  const HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName,
+                                    L"flasher", WS_POPUP, r.left, r.top, r.right - r.left,
+                                    r.bottom - r.top, nullptr, nullptr, windowClass.hInstance,
+                                    &window);
+  if (!hwnd) return 1;
+  ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+  UpdateWindow(hwnd);
+  Json().Bool("ready", true).Print();
+  CloseHandle(CreateThread(nullptr, 0, ReadCommands, hwnd, 0, nullptr));
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  return 0;
+}
+
+// Sets the display mode of the primary display, as a game or the display settings do; inside
+// a Wine virtual desktop that resizes the desktop.
+int SetDisplayMode(int width, int height) {
+  DEVMODEW mode = {};
+  mode.dmSize = sizeof mode;
+  mode.dmPelsWidth = static_cast<DWORD>(width);
+  mode.dmPelsHeight = static_cast<DWORD>(height);
+  mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+  const LONG result = ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr);
+  Json()
+      .Int("changed", result)
+      .Int("width", GetSystemMetrics(SM_CXSCREEN))
+      .Int("height", GetSystemMetrics(SM_CYSCREEN))
+      .Print();
+  return result == DISP_CHANGE_SUCCESSFUL ? 0 : 1;
+}
+
 RECT WholeScreen() {
   return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
@@ -912,6 +1023,14 @@ int main() {
   if (command == L"fullscreen" && argc == 2) {
     return RunPattern({WholeScreen(), Layer::kTopmost, true, true, 50});
   }
+  if (command == L"flasher" && argc == 6) {
+    const RECT rect = {std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10),
+                       std::wcstol(argv[4], nullptr, 10), std::wcstol(argv[5], nullptr, 10)};
+    return RunFlasher(rect);
+  }
+  if (command == L"display" && argc == 4) {
+    return SetDisplayMode(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10));
+  }
   if (command == L"foreground" && argc == 2) return PrintForeground();
   if (command == L"scene" && argc == 2) return RunScene();
   if (command == L"post-quit" && argc == 4) return PostQuitToOwner(ParseHandle(argv[2]), argv[3]);
@@ -920,7 +1039,7 @@ int main() {
   std::fputs(
       "usage: emberwisp_probe windows | children HWND | text-fit HWND | tray | caption-buttons HWND\n"
       "       | menu-text-width TEXT... | pattern [below] | painter L T R B\n"
-      "       | animator animated|still L T R B | fullscreen\n"
+      "       | animator animated|still L T R B | flasher L T R B | display WIDTH HEIGHT | fullscreen\n"
       "       | foreground | scene | post-quit HWND CODE | end-session HWND | busy-tray SECONDS\n",
       stderr);
   return 2;
