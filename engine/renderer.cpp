@@ -63,15 +63,16 @@ std::int32_t GlowIntensity(std::int32_t step, std::int32_t radius, std::int32_t 
     return static_cast<std::int32_t>(std::int64_t{step} * (radius - d + 1));
 }
 
-void BlendPixel(PixelSurface& hdc, Spark& spark, const GlowTarget& target, std::int32_t intensity, std::int32_t dx,
+void BlendPixel(PixelSurface& screen, Spark& spark, const GlowTarget& target, std::int32_t intensity, std::int32_t dx,
                 std::int32_t dy)
 {
     const int px = spark.x + dx;
     const int py = spark.y + dy;
-    const ColorRef background = hdc.GetPixel(px, py);
+    const ColorRef background = screen.GetPixel(px, py);
     spark.savedGlow.push_back(background);
-    hdc.SetPixel(px, py, Blend(background, target, intensity));
+    screen.SetPixel(px, py, Blend(background, target, intensity));
 }
+
 
 PixelRect AroundPoint(std::int32_t x, std::int32_t y, std::int32_t reach)
 {
@@ -97,25 +98,37 @@ PaintTest TestBeforePainting(const Spark& spark, std::int32_t width, std::int32_
     return PaintTest::Look;
 }
 
-// The areas this frame may touch: the last frame's image of every painted spark, and the new
-// point of every spark that may be painted, each with its reach. Kept between frames so that a
-// frame does not allocate; guarded by g_engineLock like the list.
-std::span<const PixelRect> FrameAreas(std::int32_t width, std::int32_t height, bool painting)
+// The areas of a footprint for copies: one rectangle around each diamond, or one for each of its
+// rows.
+void AddAreas(std::span<const GlowDiamond> diamonds, FootprintAreas shape, std::vector<PixelRect>& areas)
 {
-    static std::vector<PixelRect> areas;
-    areas.clear();
-    for (const Spark& spark : g_sparks) {
-        if (!spark.hidden) {
-            areas.push_back(AroundPoint(spark.prevX, spark.prevY, UndoReach(spark)));
+    for (const GlowDiamond& d : diamonds) {
+        if (shape == FootprintAreas::Squares) {
+            areas.push_back(AroundPoint(d.x, d.y, d.reach));
+            continue;
         }
-        if (painting && TestBeforePainting(spark, width, height) == PaintTest::Look) {
-            areas.push_back(AroundPoint(spark.x, spark.y, PaintReach(spark)));
+        for (std::int32_t j = -d.reach; j <= d.reach; ++j) {
+            const std::int32_t span = d.reach - std::abs(j);
+            areas.push_back({d.x - span, d.y + j, d.x + span + 1, d.y + j + 1});
         }
     }
-    return areas;
 }
 
-void DrawGlow(PixelSurface& hdc, Spark& spark)
+// The frame's footprint and its areas, kept between frames so that a frame does not allocate;
+// guarded by g_engineLock like the list.
+FrameFootprint g_footprint;
+std::vector<PixelRect> g_areas;
+
+std::span<const PixelRect> FrameAreas(bool painting)
+{
+    PlanFrame(g_footprint, painting);
+    g_areas.clear();
+    AddAreas(g_footprint.undone, kFootprintAreas, g_areas);
+    AddAreas(g_footprint.painted, kFootprintAreas, g_areas);
+    return g_areas;
+}
+
+void DrawGlow(PixelSurface& screen, Spark& spark)
 {
     const std::int32_t reach = PaintReach(spark);
     if (reach == 0) {
@@ -127,14 +140,14 @@ void DrawGlow(PixelSurface& hdc, Spark& spark)
     const std::int32_t r = spark.radius;
     const std::int32_t step = GlowStep(spark);
     ForEachGlowPoint(reach, [&](std::int32_t i, std::int32_t j) {
-        BlendPixel(hdc, spark, spark.paintedGlow, GlowIntensity(step, r, i, j), i, j);
+        BlendPixel(screen, spark, spark.paintedGlow, GlowIntensity(step, r, i, j), i, j);
     });
 }
 
 // Each saved pixel goes back only where the screen still shows what this spark painted there: a
 // pixel another window has repainted since keeps its new colour. With nobody else painting, each
 // spark finds its own pixels on top, since sparks are taken off in the reverse order of painting.
-void RestoreGlow(PixelSurface& hdc, Spark& spark)
+void RestoreGlow(PixelSurface& screen, Spark& spark)
 {
     if (spark.savedGlow.empty()) {
         return;
@@ -145,24 +158,24 @@ void RestoreGlow(PixelSurface& hdc, Spark& spark)
         const ColorRef saved = spark.savedGlow[k++];
         const int px = spark.prevX + i;
         const int py = spark.prevY + j;
-        if (hdc.GetPixel(px, py) == Blend(saved, spark.paintedGlow, GlowIntensity(step, spark.radius, i, j))) {
-            hdc.SetPixel(px, py, saved);
+        if (screen.GetPixel(px, py) == Blend(saved, spark.paintedGlow, GlowIntensity(step, spark.radius, i, j))) {
+            screen.SetPixel(px, py, saved);
         }
     });
     spark.savedGlow.clear();
 }
 
 // The undo half of a frame: every painted spark, first to last, taken off the screen.
-void UndoFrame(PixelSurface& hdc)
+void UndoFrame(PixelSurface& screen)
 {
     for (Spark& spark : g_sparks) {
         if (spark.hidden) {
             continue;
         }
-        const bool centreIsOurs = hdc.GetPixel(spark.prevX, spark.prevY) == spark.paintedColor;
-        RestoreGlow(hdc, spark);
+        const bool centreIsOurs = screen.GetPixel(spark.prevX, spark.prevY) == spark.paintedColor;
+        RestoreGlow(screen, spark);
         if (centreIsOurs) {
-            hdc.SetPixel(spark.prevX, spark.prevY, spark.underColor);
+            screen.SetPixel(spark.prevX, spark.prevY, spark.underColor);
         }
     }
 }
@@ -202,7 +215,23 @@ void TakeRepaintedAsBackground(std::span<const RepaintedPoint> repainted)
 
 } // namespace
 
-void HideSparks(PixelSurface& hdc)
+void PlanFrame(FrameFootprint& footprint, bool painting)
+{
+    const std::int32_t width = g_screenWidth;
+    const std::int32_t height = g_screenHeight;
+    footprint.undone.clear();
+    footprint.painted.clear();
+    for (const Spark& spark : g_sparks) {
+        if (!spark.hidden) {
+            footprint.undone.push_back({spark.prevX, spark.prevY, UndoReach(spark)});
+        }
+        if (painting && TestBeforePainting(spark, width, height) == PaintTest::Look) {
+            footprint.painted.push_back({spark.x, spark.y, PaintReach(spark)});
+        }
+    }
+}
+
+void HideSparks(PixelSurface& screen)
 {
     // Between frames a spark's last image is at (x, y), where the undo looks for it at
     // (prevX, prevY); the next motion step sets both anew.
@@ -212,22 +241,22 @@ void HideSparks(PixelSurface& hdc)
             spark.prevY = spark.y;
         }
     }
-    hdc.Prepare(FrameAreas(g_screenWidth, g_screenHeight, false));
-    UndoFrame(hdc);
+    screen.Prepare(FrameAreas(false));
+    UndoFrame(screen);
     for (Spark& spark : g_sparks) {
         spark.hidden = true;
     }
-    hdc.Flush();
+    screen.Flush();
 }
 
-void DrawSparks(PixelSurface& hdc)
+void DrawSparks(PixelSurface& screen)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
     const std::int32_t width = g_screenWidth;
     const std::int32_t height = g_screenHeight;
-    hdc.Prepare(FrameAreas(width, height, true));
+    screen.Prepare(FrameAreas(true));
 
-    UndoFrame(hdc);
+    UndoFrame(screen);
 
     for (auto it = g_sparks.rbegin(); it != g_sparks.rend(); ++it) {
         Spark& spark = *it;
@@ -239,18 +268,18 @@ void DrawSparks(PixelSurface& hdc)
             spark.hidden = true;
             continue;
         }
-        const ColorRef under = hdc.GetPixel(spark.x, spark.y);
+        const ColorRef under = screen.GetPixel(spark.x, spark.y);
         if (under == sparkColor) {
             spark.hidden = true;
             continue;
         }
         spark.underColor = under;
-        hdc.SetPixel(spark.x, spark.y, sparkColor);
+        screen.SetPixel(spark.x, spark.y, sparkColor);
         spark.paintedColor = sparkColor;
         spark.hidden = false;
-        DrawGlow(hdc, spark);
+        DrawGlow(screen, spark);
     }
-    TakeRepaintedAsBackground(hdc.Flush());
+    TakeRepaintedAsBackground(screen.Flush());
 }
 
 namespace {
@@ -280,16 +309,12 @@ void ComposeSparks(LayerImage& image, std::int64_t tileCallInPoints)
     const std::int32_t width = g_screenWidth;
     const std::int32_t height = g_screenHeight;
 
-    static std::vector<PixelRect> reaches;
-    reaches.clear();
-    for (const Spark& spark : g_sparks) {
-        if (TestBeforePainting(spark, width, height) == PaintTest::Look) {
-            reaches.push_back(AroundPoint(spark.x, spark.y, PaintReach(spark)));
-        }
-    }
+    PlanFrame(g_footprint, true);
+    g_areas.clear();
+    AddAreas(g_footprint.painted, kFootprintAreas, g_areas);
     // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
     const std::vector<PixelRect> tiles =
-        PlanAreas(reaches, PixelRect{0, 0, width, height}, tileCallInPoints, JoinBy::HeldPoints);
+        PlanAreas(g_areas, PixelRect{0, 0, width, height}, tileCallInPoints, JoinBy::HeldPoints);
     image.tiles.resize(tiles.size());
     if (tiles.empty()) {
         return;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "pixel_surface.h"
 #include "spark.h"
@@ -17,15 +18,42 @@ extern std::atomic<std::int32_t> g_screenHeight;
 // that grow with its square. Intensities still use the spark's own radius.
 inline constexpr std::int32_t kMaxGlowRadius = 32;
 
+// A glow as a frame touches it: the points within `reach` steps of its centre, left, right, up
+// or down (|dx| + |dy| <= reach); the centre alone at reach 0.
+struct GlowDiamond {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t reach = 0;
+
+    friend bool operator==(const GlowDiamond&, const GlowDiamond&) = default;
+};
+
+// Everything the coming frame touches: the last image of each painted spark, which it takes off,
+// and the new point of each spark it may paint. No point outside these diamonds is read or
+// written by the frame, and the screen's copies and the layer's tiles are planned from them.
+struct FrameFootprint {
+    std::vector<GlowDiamond> undone;
+    std::vector<GlowDiamond> painted;
+};
+
+// The footprint of the frame DrawSparks draws next, or, with `painting` false, of what HideSparks
+// takes off. The caller holds g_engineLock.
+void PlanFrame(FrameFootprint& footprint, bool painting);
+
+// How a footprint is named to the screen and the layer: a rectangle around each diamond, or one
+// for each row of it, which holds half the points at the default radius.
+enum class FootprintAreas { Squares, Rows };
+inline constexpr FootprintAreas kFootprintAreas = FootprintAreas::Rows;
+
 // One frame: undo the previous frame first to last, then paint every live spark last to first.
 // A saved pixel goes back only where the screen still shows what the spark painted there. The
 // caller holds g_engineLock.
-void DrawSparks(PixelSurface& hdc);
+void DrawSparks(PixelSurface& screen);
 
 // Takes every painted spark off the screen, as the undo half of a frame does, and leaves the list
 // as if none had been painted: the next frame writes nothing back for them. The caller holds
 // g_engineLock.
-void HideSparks(PixelSurface& hdc);
+void HideSparks(PixelSurface& screen);
 
 // One frame on a layer over the screen instead: a picture of the sparks that DrawSparks would
 // paint, in its order and at its intensities, composed without reading a pixel, in tiles around

@@ -119,14 +119,26 @@ bool IsAlive(WorkerSlot& slot)
 
 } // namespace
 
-void RenderFrame(PixelSurface& screen)
+namespace {
+
+// A frame's order, whichever way the sparks are shown: move every spark, show them, drop the
+// expired.
+template <typename Show>
+void Frame(Show show)
 {
     StepSparks();
-    DrawSparks(screen);
+    show();
     RemoveExpiredSparks();
 }
 
-void HideSparks(WorkerScreen& screen)
+} // namespace
+
+void RenderFrame(PixelSurface& screen)
+{
+    Frame([&screen] { DrawSparks(screen); });
+}
+
+void TakeSparksOff(WorkerScreen& screen)
 {
     if (SparkLayer* layer = screen.Layer()) {
         layer->Hide();
@@ -158,7 +170,7 @@ void RenderTick(WorkerScreen& screen)
     SparkLayer* layer = screen.Layer();
     if (screen.OfPlatform().FullscreenProgramInFront()) {
         if (++g_fullscreenTicks > 1 || layer != nullptr) {
-            HideSparks(screen);
+            TakeSparksOff(screen);
         }
         return;
     }
@@ -167,10 +179,10 @@ void RenderTick(WorkerScreen& screen)
         RenderFrame(screen.Get());
         return;
     }
-    StepSparks();
-    ComposeSparks(screen.Picture(), layer->TileCallInPoints());
-    layer->Show(screen.Picture());
-    RemoveExpiredSparks();
+    Frame([&screen, layer] {
+        ComposeSparks(screen.Picture(), layer->TileCallInPoints());
+        layer->Show(screen.Picture());
+    });
 }
 
 namespace {
@@ -213,7 +225,7 @@ void InputTick(WorkerScreen& screen, bool& buttonHeld)
             if (x == 666 && y == 666) {
                 // The box holds the lock for as long as it is open, and the program may end
                 // while it is: nothing of the animation stays on the screen meanwhile.
-                HideSparks(screen);
+                TakeSparksOff(screen);
                 platform.ShowErrorBox(kErrorBoxCaption, kErrorBoxText);
                 g_renderState = STATE_STOPPED;
                 g_inputState = STATE_STOPPED;
@@ -278,7 +290,7 @@ void RenderWorker()
     const auto end = [&screen, &holdFineTimer] {
         {
             std::lock_guard lock(g_engineLock);
-            HideSparks(screen);
+            TakeSparksOff(screen);
         }
         screen.Release();
         holdFineTimer(false);

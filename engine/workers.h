@@ -54,7 +54,7 @@ void RenderFrame(PixelSurface& screen);
 void RenderTick(WorkerScreen& screen);
 // Takes the painted sparks off the screen, taking the screen only if one is painted, or hides the
 // layer; the caller holds g_engineLock.
-void HideSparks(WorkerScreen& screen);
+void TakeSparksOff(WorkerScreen& screen);
 void InputTick(WorkerScreen& screen, bool& buttonHeld);
 
 // Ends the render worker's idle wait, or the next one to begin: there is work, or a run state

@@ -18,8 +18,7 @@ std::atomic<std::uint64_t> g_nextSerial{0};
 
 } // namespace
 
-// The picture pixel by pixel. Within a frame it keeps the areas the frame named, and counts every
-// call outside them: the renderer's plan and its drawing must never disagree.
+// The picture pixel by pixel.
 class TestPlatform::LentScreen final : public PixelSurface {
 public:
     explicit LentScreen(TestPlatform& owner) : owner_(owner) {}
@@ -32,45 +31,16 @@ public:
     ColorRef GetPixel(int x, int y) override
     {
         owner_.pixelReads_.fetch_add(1, std::memory_order_relaxed);
-        CheckNamed(x, y);
         return owner_.screen_.GetPixel(x, y);
     }
     void SetPixel(int x, int y, ColorRef color) override
     {
         owner_.pixelWrites_.fetch_add(1, std::memory_order_relaxed);
-        CheckNamed(x, y);
         owner_.screen_.SetPixel(x, y, color);
-    }
-    void Prepare(std::span<const PixelRect> areas) override
-    {
-        named_.assign(areas.begin(), areas.end());
-        lastNamed_ = 0;
-        inFrame_ = true;
-    }
-    std::span<const RepaintedPoint> Flush() override
-    {
-        inFrame_ = false;
-        return {};
     }
 
 private:
-    void CheckNamed(int x, int y)
-    {
-        if (!inFrame_ || (lastNamed_ < named_.size() && named_[lastNamed_].Contains(x, y))) {
-            return;
-        }
-        const auto found = std::find_if(named_.begin(), named_.end(), [x, y](const PixelRect& r) { return r.Contains(x, y); });
-        if (found == named_.end()) {
-            owner_.unnamedTouches_.fetch_add(1, std::memory_order_relaxed);
-        } else {
-            lastNamed_ = static_cast<std::size_t>(found - named_.begin());
-        }
-    }
-
     TestPlatform& owner_;
-    bool inFrame_ = false;
-    std::vector<PixelRect> named_;
-    std::size_t lastNamed_ = 0; // calls come spark by spark: the last area found usually holds the next point
 };
 
 // The picture as whole areas, the batched view's screen; destroyed with the view.
@@ -592,7 +562,6 @@ TestPlatform::Counts TestPlatform::CountsLocked() const
     counts.copiesIn = copiesIn_;
     counts.copiesOut = copiesOut_;
     counts.pixelsCopiedIn = pixelsCopiedIn_;
-    counts.unnamedTouches = unnamedTouches_;
     return counts;
 }
 

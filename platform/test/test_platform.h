@@ -136,8 +136,6 @@ public:
         // Calls from a worker after a newer worker of its kind has made its first call: two
         // workers of one kind were at work together.
         int interleavings = 0;
-        // Single-pixel calls made within a frame outside every area the frame named.
-        int unnamedTouches = 0;
 
         int ScreenCalls() const { return pixelReads + pixelWrites + copiesIn + copiesOut; }
     };
@@ -212,7 +210,6 @@ private:
     std::atomic<int> copiesIn_{0};
     std::atomic<int> copiesOut_{0};
     std::atomic<std::int64_t> pixelsCopiedIn_{0};
-    std::atomic<int> unnamedTouches_{0};
     bool freeRunning_ = false;
     std::uint64_t wakeGeneration_ = 0;
     int sleepersSinceWake_ = 0;

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <climits>
+#include <random>
 #include <cstdlib>
 #include <utility>
 
 #include "engine_fixture.h"
+#include "motion.h"
 
 namespace {
 
@@ -455,6 +457,55 @@ TEST_F(RendererTest, HidingTakesEveryPaintedSparkOffAndLeavesTheListAsIfNoneWasP
     ExpireAll();
     DrawSparks(screen);
     EXPECT_EQ(screen.Pixels(), original);
+}
+
+// Whatever the sparks, their radii and their places on and off the screen, a frame reads and
+// writes only points of its footprint, planned before it: the screen's copies and the layer's
+// tiles are planned from the footprint alone.
+TEST_F(RendererTest, AFrameTouchesOnlyItsFootprint)
+{
+    const auto inDiamonds = [](const std::vector<GlowDiamond>& diamonds, int x, int y) {
+        return std::any_of(diamonds.begin(), diamonds.end(), [x, y](const GlowDiamond& d) {
+            return std::abs(x - d.x) + std::abs(y - d.y) <= d.reach;
+        });
+    };
+    const auto outside = [&](const FrameFootprint& footprint, const RecordingSurface& screen) {
+        return std::count_if(screen.calls.begin(), screen.calls.end(), [&](const PixelCall& c) {
+            return !inDiamonds(footprint.undone, c.x, c.y) && !inDiamonds(footprint.painted, c.x, c.y);
+        });
+    };
+    for (std::uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const auto between = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        LoadDefaults();
+        // Up to beyond the largest glow drawn, and resting sparks among moving ones.
+        g_settings.radiusMin = between(0, 4);
+        g_settings.radiusMax = g_settings.radiusMin + (seed % 10 == 0 ? kMaxGlowRadius + 8 : between(0, 3));
+        g_settings.clickSpeedMin = between(0, 2);
+        g_sparks.clear();
+        SeedRandom(seed);
+        MemorySurface picture(kWidth, kHeight, kBlack);
+        PaintGradient(picture);
+        for (int burst = 0; burst < 2; ++burst) {
+            g_cursor = {between(-3, kWidth + 3), between(-3, kHeight + 3), 0};
+            SpawnSparks("MouseClick");
+        }
+        FrameFootprint footprint;
+        for (int frame = 0; frame < 40 && !g_sparks.empty(); ++frame) {
+            StepSparks();
+            PlanFrame(footprint, true);
+            RecordingSurface screen(picture);
+            DrawSparks(screen);
+            ASSERT_EQ(outside(footprint, screen), 0) << "frame " << frame;
+            RemoveExpiredSparks();
+        }
+        PlanFrame(footprint, false);
+        EXPECT_TRUE(footprint.painted.empty());
+        RecordingSurface screen(picture);
+        HideSparks(screen);
+        EXPECT_EQ(outside(footprint, screen), 0) << "taking the sparks off";
+    }
 }
 
 TEST_F(RendererTest, AnEmptyListMakesNoPixelCall)

@@ -760,7 +760,7 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
                 static_cast<double>(after.microseconds - updates.microseconds) / 1000.0 /
                     static_cast<double>(std::max<std::int64_t>(1, after.calls - updates.calls)));
     ASSERT_FALSE(g_sparks.empty());
-    HideSparks(render);
+    TakeSparksOff(render);
     EXPECT_EQ(layer.ShownWindows(), 0) << "a stop left the sparks shown";
     EXPECT_EQ(ScreenObjects().made, objects.made) << "the screen was taken";
     EXPECT_EQ(ScreenObjects().freed, objects.freed);

@@ -321,7 +321,7 @@ TEST(NoTrailTest, AStopMidSceneLeavesTheOriginalAndARestartCarriesOnCleanly)
         const std::size_t sparks = g_sparks.size();
         {
             std::lock_guard lock(g_engineLock);
-            HideSparks(scene.RenderScreen());
+            TakeSparksOff(scene.RenderScreen());
         }
         ASSERT_TRUE(SamePicture(platform.Screen().Pixels(), original)) << "after the stop at tick " << stopAt;
         ASSERT_EQ(g_sparks.size(), sparks);

@@ -67,8 +67,6 @@ std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t
         EXPECT_TRUE(OneLookAndOneWrite(platform.TakeAreaCalls())) << "frame " << frames.size();
         frames.push_back({platform.Screen().Pixels(), g_sparks});
     }
-    // A frame draws only inside the areas it names: what it copies in is what it needs.
-    EXPECT_EQ(platform.GetCounts().unnamedTouches, 0);
     g_sparks.clear();
     return frames;
 }
