@@ -303,7 +303,7 @@ std::uint32_t Byte(float value) { return static_cast<std::uint32_t>(std::clamp(v
 
 } // namespace
 
-void ComposeSparks(LayerImage& image, std::int64_t tileCallInPoints)
+void ComposeSparks(LayerImage& image, const CallCost& tileCost)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
     const std::int32_t width = g_screenWidth;
@@ -314,7 +314,7 @@ void ComposeSparks(LayerImage& image, std::int64_t tileCallInPoints)
     AddAreas(g_footprint.painted, kFootprintAreas, g_areas);
     // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
     const std::vector<PixelRect> tiles =
-        PlanAreas(g_areas, PixelRect{0, 0, width, height}, tileCallInPoints, JoinBy::HeldPoints);
+        PlanAreas(g_areas, PixelRect{0, 0, width, height}, tileCost);
     image.tiles.resize(tiles.size());
     if (tiles.empty()) {
         return;

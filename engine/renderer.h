@@ -60,4 +60,4 @@ void HideSparks(PixelSurface& screen);
 // the sparks planned at the given cost of a tile. A spark over a point of its own colour is shown
 // all the same, and intensities and glow channels are taken within their ranges. Changes no
 // spark. The caller holds g_engineLock.
-void ComposeSparks(LayerImage& image, std::int64_t tileCallInPoints);
+void ComposeSparks(LayerImage& image, const CallCost& tileCost);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "area_plan.h"
 #include "pixel_surface.h"
 
 // One part of a picture for a layer over the screen: one value per point, rows from the top, as
@@ -26,6 +27,6 @@ public:
     // Shows the picture in place of the last one; one without tiles hides the layer.
     virtual void Show(const LayerImage& image) = 0;
     virtual void Hide() = 0;
-    // What showing one more tile costs, in points whose showing costs as much.
-    virtual std::int64_t TileCallInPoints() const = 0;
+    // What showing one more tile costs, and how tiles join.
+    virtual CallCost TileCost() const = 0;
 };

@@ -180,7 +180,7 @@ void RenderTick(WorkerScreen& screen)
         return;
     }
     Frame([&screen, layer] {
-        ComposeSparks(screen.Picture(), layer->TileCallInPoints());
+        ComposeSparks(screen.Picture(), layer->TileCost());
         layer->Show(screen.Picture());
     });
 }

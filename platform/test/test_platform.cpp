@@ -98,8 +98,8 @@ private:
 // holding the engine lock draws.
 class TestPlatform::LentBatched final : public PixelSurface {
 public:
-    LentBatched(TestPlatform& owner, std::int64_t copyCallInPixels)
-        : owner_(owner), inner_(std::make_unique<LentAreas>(owner), copyCallInPixels)
+    LentBatched(TestPlatform& owner, const CallCost& copyCost)
+        : owner_(owner), inner_(std::make_unique<LentAreas>(owner), copyCost)
     {
     }
 
@@ -187,7 +187,7 @@ std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
 {
     std::function<void()> hook;
     Access access = Access::PerPixel;
-    std::int64_t copyCallInPixels = 0;
+    CallCost copyCost;
     {
         std::lock_guard lock(mutex_);
         Track(Kind::Unknown);
@@ -195,13 +195,13 @@ std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
         ++counts_.screensOut;
         hook = onTakeScreen_;
         access = access_;
-        copyCallInPixels = copyCallInPixels_;
+        copyCost = copyCost_;
     }
     if (hook) {
         hook();
     }
     if (access == Access::Batched) {
-        return std::make_unique<LentBatched>(*this, copyCallInPixels);
+        return std::make_unique<LentBatched>(*this, copyCost);
     }
     return std::make_unique<LentScreen>(*this);
 }
@@ -393,7 +393,7 @@ public:
         std::lock_guard lock(mutex_);
         return record_;
     }
-    std::int64_t TileCallInPoints() const override { return kCopyCallInPixels; }
+    CallCost TileCost() const override { return kTestLayerTileCost; }
 
 private:
     std::mutex mutex_;
@@ -443,11 +443,11 @@ std::uint32_t TestPlatform::CurrentTime()
     return seconds_;
 }
 
-void TestPlatform::SetScreenAccess(Access access, std::int64_t copyCallInPixels)
+void TestPlatform::SetScreenAccess(Access access, const CallCost& copyCost)
 {
     std::lock_guard lock(mutex_);
     access_ = access;
-    copyCallInPixels_ = copyCallInPixels;
+    copyCost_ = copyCost;
 }
 
 void TestPlatform::SetReportedScreenSize(std::int32_t width, std::int32_t height)

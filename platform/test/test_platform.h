@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "batched_surface.h"
 #include "memory_surface.h"
 #include "platform.h"
+
+// What a tile of the recording layer costs: as much as a copy of the screen, joined by the points
+// of the sparks it holds, as the real layer's.
+inline constexpr CallCost kTestLayerTileCost{4096, JoinBy::HeldPoints};
 
 // What a compositor shows of a layer's point over a screen colour: the premultiplied colour plus
 // what shows through, rounded.
@@ -51,7 +56,7 @@ public:
     // whole areas, as the real program reaches it. A copy call worth fewer pixels splits a small
     // screen's scenes into many areas.
     enum class Access { PerPixel, Batched };
-    void SetScreenAccess(Access access, std::int64_t copyCallInPixels = kCopyCallInPixels);
+    void SetScreenAccess(Access access, const CallCost& copyCost = kScreenCopyCost);
 
     // Shows the sparks on a layer instead of the screen; set before any worker starts.
     void UseLayer();
@@ -170,7 +175,7 @@ private:
     std::condition_variable changed_;
     MemorySurface screen_;
     Access access_ = Access::PerPixel;
-    std::int64_t copyCallInPixels_ = kCopyCallInPixels;
+    CallCost copyCost_ = kScreenCopyCost;
     std::int32_t reportedWidth_;
     std::int32_t reportedHeight_;
     std::int32_t cursorX_ = 0;

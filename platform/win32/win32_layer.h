@@ -10,7 +10,7 @@
 // 0.95 ms a call and 15 to 19 ns a point, some 41,000 to 52,000 points. Windows publishes no
 // figure; there the composition is the compositor's, on the graphics card, and the same value
 // is used.
-inline constexpr std::int64_t kLayerTileCallInPoints = 49152;
+inline constexpr CallCost kLayerTileCost{49152, JoinBy::HeldPoints};
 
 // The sparks on layered windows over every other: topmost, click-through, never activated, and
 // never listed in Alt+Tab or the taskbar. Each tile of a picture goes to a window of its own,
@@ -31,7 +31,7 @@ public:
 
     void Show(const LayerImage& image) override;
     void Hide() override;
-    std::int64_t TileCallInPoints() const override { return kLayerTileCallInPoints; }
+    CallCost TileCost() const override { return kLayerTileCost; }
 
     // How many of the layer's windows are shown now, for the tests.
     int ShownWindows() const;

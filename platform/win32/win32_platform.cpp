@@ -309,14 +309,14 @@ Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display)
 {
 }
 
-std::int64_t CopyCallInPixels() { return DesktopIsComposited() ? kCompositedCopyCallInPixels : kCopyCallInPixels; }
+CallCost ScreenCopyCost() { return DesktopIsComposited() ? kCompositedScreenCopyCost : kScreenCopyCost; }
 
 std::unique_ptr<PixelSurface> Win32Platform::TakeScreen()
 {
     if (access_ == ScreenAccess::PerPixel) {
         return std::make_unique<PixelScreen>();
     }
-    return std::make_unique<BatchedSurface>(TakeScreenAreas(), CopyCallInPixels());
+    return std::make_unique<BatchedSurface>(TakeScreenAreas(), ScreenCopyCost());
 }
 
 std::int32_t Win32Platform::ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }

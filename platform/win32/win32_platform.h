@@ -34,8 +34,8 @@ struct ScreenObjectCounts {
 };
 ScreenObjectCounts ScreenObjects();
 
-// What one copy call is worth in pixels on this desktop: dearer where it is composited.
-std::int64_t CopyCallInPixels();
+// What a copy of the screen costs on this desktop: dearer where it is composited.
+CallCost ScreenCopyCost();
 
 // Whether the desktop is composited, where every read of the screen is a read-back of the
 // composed desktop.

@@ -21,8 +21,9 @@ protected:
         return tile.pixels[static_cast<std::size_t>((y - tile.bounds.top) * tile.bounds.Width() + (x - tile.bounds.left))];
     }
 
-    // One tile for everything.
-    static constexpr std::int64_t kOneTile = std::int64_t{1} << 40;
+    // Tiles at a cost of a call, joined as the layer joins them; one tile for everything.
+    static constexpr CallCost TileCost(std::int64_t call) { return {call, JoinBy::HeldPoints}; }
+    static constexpr CallCost kOneTile{std::int64_t{1} << 40, JoinBy::HeldPoints};
 };
 
 // The same sparks painted onto a screen and composed on a layer over it look the same, over
@@ -65,8 +66,8 @@ TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
             StepSparks();
             LayerImage image;
             const std::vector<Spark> stepped = g_sparks;
-            const std::int64_t tileCall[] = {0, 64, kOneTile};
-            ComposeSparks(image, tileCall[seed % 3]);
+            const CallCost tileCost[] = {TileCost(0), TileCost(64), kOneTile};
+            ComposeSparks(image, tileCost[seed % 3]);
             ASSERT_TRUE(std::equal(stepped.begin(), stepped.end(), g_sparks.begin(), g_sparks.end(),
                                    [](const Spark& a, const Spark& b) { return AllFields(a) == AllFields(b); }))
                 << "composing changed a spark";
@@ -210,7 +211,7 @@ TEST_F(LayerTest, TilesFollowTheSparksAtTheCostOfATile)
         SCOPED_TRACE(c.what);
         g_sparks = c.sparks;
         LayerImage image;
-        ComposeSparks(image, c.tileCall);
+        ComposeSparks(image, TileCost(c.tileCall));
         std::vector<PixelRect> tiles;
         for (const LayerTile& tile : image.tiles) {
             tiles.push_back(tile.bounds);

@@ -173,7 +173,7 @@ void RunScene(std::uint32_t seed, Painter painter, TestPlatform::Access access, 
 {
     TestPlatform platform(kSceneWidth, kSceneHeight);
     SetPlatform(platform);
-    platform.SetScreenAccess(access, 64);
+    platform.SetScreenAccess(access, {64});
     RandomScene scene(seed, platform);
     scene.Begin();
     std::vector<ColorRef> truth = platform.Screen().Pixels();
@@ -253,10 +253,10 @@ TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint
     static constexpr PixelRect kWindow{6, 4, 34, 26};
     constexpr ColorRef kDesktop = 0x00203040;
     constexpr ColorRef kOld = 0x00F0F0F0;
-    for (const std::int64_t copyCall : {std::int64_t{64}, kCopyCallInPixels}) {
+    for (const CallCost copyCall : {CallCost{64}, kScreenCopyCost}) {
         for (const ColorRef fresh : {ColorRef{0x00008000}, kOld + 1}) {
             for (int paintAt = 1; paintAt <= 12; ++paintAt) {
-                SCOPED_TRACE(testing::Message() << "copy call " << copyCall << ", new colour " << std::hex << fresh
+                SCOPED_TRACE(testing::Message() << "copy call " << copyCall.callInPoints << ", new colour " << std::hex << fresh
                                                 << std::dec << ", painted in tick " << paintAt);
                 TestPlatform platform(kSceneWidth, kSceneHeight, kDesktop);
                 SetPlatform(platform);
@@ -311,7 +311,7 @@ TEST(NoTrailTest, AStopMidSceneLeavesTheOriginalAndARestartCarriesOnCleanly)
         SCOPED_TRACE(testing::Message() << "scene " << n << ": seed " << seed);
         TestPlatform platform(kSceneWidth, kSceneHeight);
         SetPlatform(platform);
-        platform.SetScreenAccess(n % 2 == 1 ? TestPlatform::Access::Batched : TestPlatform::Access::PerPixel, 64);
+        platform.SetScreenAccess(n % 2 == 1 ? TestPlatform::Access::Batched : TestPlatform::Access::PerPixel, {64});
         RandomScene scene(seed, platform);
         scene.Begin();
         const std::vector<ColorRef> original = platform.Screen().Pixels();

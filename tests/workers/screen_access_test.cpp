@@ -53,11 +53,11 @@ bool SameSparks(const std::vector<Spark>& a, const std::vector<Spark>& b)
 }
 
 std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t height, TestPlatform::Access access,
-                            std::int64_t copyCallInPixels)
+                            const CallCost& copyCost)
 {
     TestPlatform platform(width, height);
     SetPlatform(platform);
-    platform.SetScreenAccess(access, copyCallInPixels);
+    platform.SetScreenAccess(access, copyCost);
     platform.RecordAreaCalls(true);
     RandomScene scene(seed, platform);
     scene.beforeRender = [&platform] { platform.TakeAreaCalls(); };
@@ -82,7 +82,7 @@ TEST(ScreenAccessTest, BatchedAndPixelByPixelScreensShowTheSameFramesAndKeepTheS
         const bool wide = n % 2 == 1;
         const std::int32_t width = wide ? 240 : 40;
         const std::int32_t height = wide ? 160 : 30;
-        const std::int64_t copyCall = wide ? 64 : kCopyCallInPixels;
+        const CallCost copyCall = wide ? CallCost{64} : kScreenCopyCost;
         SCOPED_TRACE(testing::Message() << "scene " << n << ", seed " << seed << ", " << width << " x " << height);
         const std::vector<Frame> expected = RunScene(seed, width, height, TestPlatform::Access::PerPixel, copyCall);
         const std::vector<Frame> batched = RunScene(seed, width, height, TestPlatform::Access::Batched, copyCall);

@@ -43,16 +43,16 @@ public:
     }
 };
 
-// What a copy costs, as the number of pixels whose copying costs as much as one more call, for
-// PlanAreas.
+// What a copy costs, as the number of pixels whose copying costs as much as one more call. Copies
+// join by the rectangles they cover.
 // Measured with `emberwisp_screen_bench costs` (a straight line through the times of square copies
 // from 1 to 512 pixels wide, read and write-back together):
 // - under Wine on Xvfb, a call costs about 40 us and a pixel about 9 ns: some 4,000 pixels;
 // - on Windows with the desktop composited, each read is a read-back of the composed desktop,
 //   published at 1 to 20 ms a call and 60 to 100 ms for a full-HD screen (about 40 ns a pixel):
 //   at least 25,000 pixels, and more the slower the read-back.
-inline constexpr std::int64_t kCopyCallInPixels = 4096;
-inline constexpr std::int64_t kCompositedCopyCallInPixels = 131072;
+inline constexpr CallCost kScreenCopyCost{4096, JoinBy::Areas};
+inline constexpr CallCost kCompositedScreenCopyCost{131072, JoinBy::Areas};
 
 // The screen seen through copies, one copy in and one write-back a frame for each area. Prepare
 // copies in the planned areas; every read of the frame is served from the copies and every write
@@ -72,7 +72,7 @@ inline constexpr std::int64_t kCompositedCopyCallInPixels = 131072;
 // and only grow, so that a steady frame allocates nothing.
 class BatchedSurface final : public PixelSurface {
 public:
-    explicit BatchedSurface(std::unique_ptr<AreaScreen> screen, std::int64_t copyCallInPixels = kCopyCallInPixels);
+    BatchedSurface(std::unique_ptr<AreaScreen> screen, const CallCost& copyCost);
     ~BatchedSurface() override;
     BatchedSurface(const BatchedSurface&) = delete;
     BatchedSurface& operator=(const BatchedSurface&) = delete;
@@ -106,7 +106,7 @@ private:
     void WriteBack(const Area& area);
 
     std::unique_ptr<AreaScreen> screen_;
-    std::int64_t copyCallInPixels_;
+    CallCost copyCost_;
     PixelRect bounds_;
     bool inFrame_ = false;
     // The areas of this frame are the first `used_`; the others keep their buffers for later frames.

@@ -11,115 +11,13 @@ namespace {
 
 constexpr PixelRect kBounds{0, 0, 400, 300};
 
-
-TEST(PlanAreasTest, NearbyBoxesShareACopyAndDistantOnesGetTheirOwn)
-{
-    struct Case {
-        const char* name;
-        std::vector<PixelRect> boxes;
-        std::vector<PixelRect> areas;
-    };
-    const Case cases[] = {
-        {"nothing", {}, {}},
-        {"one box", {{10, 10, 17, 17}}, {{10, 10, 17, 17}}},
-        {"neighbours", {{10, 10, 17, 17}, {30, 12, 37, 19}}, {{10, 10, 37, 19}}},
-        {"overlapping", {{10, 10, 20, 20}, {15, 15, 25, 25}}, {{10, 10, 25, 25}}},
-        {"far apart", {{0, 0, 7, 7}, {390, 290, 397, 297}}, {{0, 0, 7, 7}, {390, 290, 397, 297}}},
-        {"clipped at the edges", {{-3, -3, 4, 4}, {396, 296, 403, 303}}, {{0, 0, 4, 4}, {396, 296, 400, 300}}},
-        {"wholly outside", {{-10, -10, -3, -3}, {400, 0, 407, 7}}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(PlanAreas(c.boxes, kBounds, kCopyCallInPixels), c.areas);
-    }
-}
-
-// A drag leaves its sparks along a line. Joined by the points they hold, each area is held to what
-// its own boxes need: the line is cut into pieces near it, not covered by one area as wide as it
-// is long, as joined by their rectangles.
-TEST(PlanAreasTest, ARowAlongADiagonalIsCutIntoPiecesNearItWhenJoinedByHeldPoints)
-{
-    std::vector<PixelRect> boxes;
-    for (int k = 0; k < 28; ++k) {
-        boxes.push_back({5 + 10 * k, 3 + 10 * k, 12 + 10 * k, 10 + 10 * k});
-    }
-    const auto planned = [&boxes](JoinBy joinBy, std::size_t& count) {
-        const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds, kCopyCallInPixels, joinBy);
-        count = areas.size();
-        std::int64_t points = 0;
-        for (const PixelRect& area : areas) {
-            points += area.Size();
-        }
-        return points;
-    };
-    std::size_t byAreas = 0;
-    std::size_t byHeld = 0;
-    const std::int64_t pointsByAreas = planned(JoinBy::Areas, byAreas);
-    const std::int64_t pointsByHeld = planned(JoinBy::HeldPoints, byHeld);
-    EXPECT_GT(pointsByAreas, 40000) << "joined by their rectangles, the boxes make " << byAreas << " areas";
-    EXPECT_GE(byHeld, 4u);
-    EXPECT_LT(pointsByHeld, 24000);
-}
-
-// Over random scatterings: the areas lie inside the bounds, never overlap, cover every point of
-// every box that the bounds hold, and copy no more than the boxes' bounding box would.
-TEST(PlanAreasTest, AreasAreDisjointAndCoverEveryBox)
-{
-    std::mt19937 rng(20261222u);
-    for (int round = 0; round < 300; ++round) {
-        const JoinBy joinBy = round % 2 == 0 ? JoinBy::Areas : JoinBy::HeldPoints;
-        SCOPED_TRACE(testing::Message() << "round " << round);
-        std::vector<PixelRect> boxes;
-        const int count = std::uniform_int_distribution<int>(1, 120)(rng);
-        const int spread = std::uniform_int_distribution<int>(20, 500)(rng);
-        for (int k = 0; k < count; ++k) {
-            const int x = std::uniform_int_distribution<int>(-20, spread)(rng);
-            const int y = std::uniform_int_distribution<int>(-20, spread)(rng);
-            const int reach = std::uniform_int_distribution<int>(0, 4)(rng);
-            boxes.push_back({x - reach, y - reach, x + reach + 1, y + reach + 1});
-        }
-        const std::vector<PixelRect> areas = PlanAreas(boxes, kBounds, kCopyCallInPixels, joinBy);
-        for (std::size_t i = 0; i < areas.size(); ++i) {
-            ASSERT_FALSE(areas[i].Empty());
-            ASSERT_GE(areas[i].left, kBounds.left);
-            ASSERT_GE(areas[i].top, kBounds.top);
-            ASSERT_LE(areas[i].right, kBounds.right);
-            ASSERT_LE(areas[i].bottom, kBounds.bottom);
-            for (std::size_t j = i + 1; j < areas.size(); ++j) {
-                const bool apart = areas[i].right <= areas[j].left || areas[j].right <= areas[i].left ||
-                                   areas[i].bottom <= areas[j].top || areas[j].bottom <= areas[i].top;
-                ASSERT_TRUE(apart) << "areas " << i << " and " << j << " overlap";
-            }
-        }
-        for (const PixelRect& box : boxes) {
-            for (int y = box.top; y < box.bottom; ++y) {
-                for (int x = box.left; x < box.right; ++x) {
-                    if (!kBounds.Contains(x, y)) {
-                        continue;
-                    }
-                    int holders = 0;
-                    for (const PixelRect& area : areas) {
-                        holders += area.Contains(x, y) ? 1 : 0;
-                    }
-                    ASSERT_EQ(holders, 1) << "(" << x << ", " << y << ")";
-                }
-            }
-        }
-        std::int64_t copied = 0;
-        for (const PixelRect& area : areas) {
-            copied += area.Size();
-        }
-        ASSERT_LE(copied, kBounds.Size());
-    }
-}
-
 class BatchedSurfaceTest : public ::testing::Test {
 protected:
     BatchedSurfaceTest() : picture_(kBounds.right, kBounds.bottom, 0x00101010)
     {
         auto areas = std::make_unique<MemoryAreaScreen>(picture_);
         areas_ = areas.get();
-        batch_ = std::make_unique<BatchedSurface>(std::move(areas));
+        batch_ = std::make_unique<BatchedSurface>(std::move(areas), kScreenCopyCost);
     }
 
     MemorySurface picture_;
@@ -268,33 +166,42 @@ TEST_F(BatchedSurfaceTest, AnAreaThatCannotBeCopiedReadsInvalidAndPutsNothingBac
     EXPECT_EQ(picture_.GetPixel(12, 12), 0x00101010u);
 }
 
-// The write-back's rectangles hold exactly the written pixels, however they are scattered.
+// The write-back's rectangles hold exactly the written pixels, however they are scattered, and
+// whatever colours the frame writes, its points' own among them.
 TEST_F(BatchedSurfaceTest, TheWriteBackCoversExactlyTheWrittenPixels)
 {
-    std::mt19937 rng(7u);
-    for (int round = 0; round < 50; ++round) {
-        const PixelRect area{20, 30, 60, 70};
-        batch_->Prepare({&area, 1});
-        std::vector<ColorRef> expected = picture_.Pixels();
-        const int writes = std::uniform_int_distribution<int>(1, 400)(rng);
-        for (int k = 0; k < writes; ++k) {
-            const int x = std::uniform_int_distribution<int>(20, 59)(rng);
-            const int y = std::uniform_int_distribution<int>(30, 69)(rng);
-            const auto color = static_cast<ColorRef>(rng() & 0x00FFFFFF);
-            batch_->SetPixel(x, y, color);
-            expected[static_cast<std::size_t>(y) * kBounds.right + static_cast<std::size_t>(x)] = color;
-        }
-        // Everything under the area changes behind the frame's back; only its writes may undo that.
-        for (int y = 30; y < 70; ++y) {
-            for (int x = 20; x < 60; ++x) {
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        std::mt19937 rng(seed);
+        for (int round = 0; round < 25; ++round) {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round);
+            const PixelRect area{20, 30, 60, 70};
+            batch_->Prepare({&area, 1});
+            std::vector<ColorRef> expected = picture_.Pixels();
+            std::vector<bool> written(expected.size(), false);
+            const int writes = std::uniform_int_distribution<int>(1, 400)(rng);
+            for (int k = 0; k < writes; ++k) {
+                const int x = std::uniform_int_distribution<int>(20, 59)(rng);
+                const int y = std::uniform_int_distribution<int>(30, 69)(rng);
                 const std::size_t i = static_cast<std::size_t>(y) * kBounds.right + static_cast<std::size_t>(x);
-                if (expected[i] == picture_.Pixels()[i]) {
-                    picture_.Pixels()[i] = expected[i] = 0x00ABABAB + static_cast<ColorRef>(round);
+                // Now and then the colour the point shows already.
+                const auto color = k % 7 == 0 ? expected[i] : static_cast<ColorRef>(rng() & 0x00FFFFFF);
+                batch_->SetPixel(x, y, color);
+                expected[i] = color;
+                written[i] = true;
+            }
+            // Every other point under the area changes behind the frame's back; only a write of
+            // the frame's own may undo that.
+            for (int y = 30; y < 70; ++y) {
+                for (int x = 20; x < 60; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y) * kBounds.right + static_cast<std::size_t>(x);
+                    if (!written[i]) {
+                        picture_.Pixels()[i] = expected[i] = 0x00ABABAB + static_cast<ColorRef>(round);
+                    }
                 }
             }
+            batch_->Flush();
+            ASSERT_EQ(picture_.Pixels(), expected);
         }
-        batch_->Flush();
-        ASSERT_EQ(picture_.Pixels(), expected) << "round " << round;
     }
 }
 

@@ -11,9 +11,14 @@
 // the points of the boxes they hold, which cuts a long row into pieces near it.
 enum class JoinBy { Areas, HeldPoints };
 
+// What a sink's calls cost, the one model the planner has of it: what one call costs, in points
+// whose cost adds up to it, and how its areas join.
+struct CallCost {
+    std::int64_t callInPoints = 0;
+    JoinBy joinBy = JoinBy::Areas;
+};
+
 // Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
 // point of them the bounds hold, trading the points the areas take in against their number: two
 // areas become one when the points the union adds cost less than a second call would.
-// `callInPoints` is what one call costs, in points whose cost adds up to it.
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, std::int64_t callInPoints,
-                                 JoinBy joinBy = JoinBy::Areas);
+std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, const CallCost& cost);

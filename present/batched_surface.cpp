@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, std::int64_t copyCallInPixels)
-    : screen_(std::move(screen)), copyCallInPixels_(copyCallInPixels)
+BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const CallCost& copyCost)
+    : screen_(std::move(screen)), copyCost_(copyCost)
 {
 }
 
@@ -14,7 +14,7 @@ void BatchedSurface::Prepare(std::span<const PixelRect> areas)
     Flush();
     bounds_ = screen_->Bounds();
     inFrame_ = true;
-    for (const PixelRect& rect : PlanAreas(areas, bounds_, copyCallInPixels_)) {
+    for (const PixelRect& rect : PlanAreas(areas, bounds_, copyCost_)) {
         CopyIn(rect);
     }
 }
@@ -121,7 +121,7 @@ void BatchedSurface::WriteBack(const Area& area)
     // more than the written pixels, however far apart they lie in the area. Everything a piece
     // needs is ready before the first look, so that only the comparison stands between each look
     // and its write.
-    pieces_ = PlanAreas(written_, area.rect, copyCallInPixels_);
+    pieces_ = PlanAreas(written_, area.rect, copyCost_);
     parts_.clear();
     partsEnd_.clear();
     for (const PixelRect& piece : pieces_) {

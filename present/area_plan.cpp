@@ -29,9 +29,10 @@ Planned Joined(const Planned& a, const Planned& b)
 
 } // namespace
 
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, std::int64_t callInPoints,
-                                 JoinBy joinBy)
+std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, const CallCost& cost)
 {
+    const std::int64_t callInPoints = cost.callInPoints;
+    const JoinBy joinBy = cost.joinBy;
     std::vector<Planned> planned;
     for (const PixelRect& box : boxes) {
         const PixelRect inside = Intersection(box, bounds);
