@@ -235,7 +235,7 @@ TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainte
     TakeScreenAreas()->WriteArea(whole, expected.data(), {&whole, 1});
     ASSERT_EQ(Capture(width, height), expected) << "the pattern did not reach the screen";
 
-    BatchedSurface surface(TakeScreenAreas());
+    BatchedSurface surface(TakeScreenAreas(), kScreenCopyCost);
     std::uint32_t seed = 99;
     const auto next = [&seed](int below) {
         seed = seed * 1103515245u + 12345u;
@@ -672,7 +672,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     ASSERT_FALSE(ownColour);
     // Small tiles, so that several windows make up the picture.
     LayerImage image;
-    ComposeSparks(image, 256);
+    ComposeSparks(image, {256, JoinBy::HeldPoints});
     ASSERT_GT(image.tiles.size(), 1u);
     for (const LayerTile& tile : image.tiles) {
         ASSERT_EQ(Intersection(tile.bounds, kWindow), tile.bounds) << "the burst leaves the window";
