@@ -315,6 +315,7 @@ void RenderWorker()
         // when it adds a spark, and so does every stop and start. The tick after it comes at once.
         const int idleMs = platform.IdleWaitMs();
         if (idle && idleMs > 0) {
+            screen.Release();
             WaitIdle(idleMs);
             schedule.Restart(platform.Now());
         } else {

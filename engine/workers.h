@@ -14,8 +14,9 @@ void RenderWorker();
 void InputWorker();
 
 // A worker's way to the screen. It is taken at the first tick that touches the screen and kept,
-// with everything the platform builds behind it, until the worker ends, so that a steady tick
-// makes nothing anew.
+// with everything the platform builds behind it, until the worker ends or, for the render
+// worker, goes idle: a steady tick makes nothing anew, and an idle program holds no frame's
+// memory.
 class WorkerScreen {
 public:
     explicit WorkerScreen(Platform& platform) : platform_(platform) {}
@@ -35,8 +36,13 @@ public:
         return *screen_;
     }
     bool Taken() const { return screen_ != nullptr; }
-    // Gives the screen back; the next Get takes it anew.
-    void Release() { screen_.reset(); }
+    // Gives the screen back, with everything made for it, and the picture's memory; the next Get
+    // takes it anew.
+    void Release()
+    {
+        screen_.reset();
+        picture_ = {};
+    }
 
 private:
     Platform& platform_;

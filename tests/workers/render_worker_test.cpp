@@ -103,6 +103,34 @@ TEST_F(IdleRenderWorkerTest, ABurstOfTheInputWorkerWakesItAndItDrawsAtOnce)
     EXPECT_EQ(platform_.GetCounts().renderSleeps, 1) << "with sparks in the air it sleeps a tick";
 }
 
+// An idle program holds no frame's memory: once the last spark is gone the screen is given back,
+// with everything made for it, and the next burst takes it anew.
+TEST_F(IdleRenderWorkerTest, OnceTheLastSparkIsGoneTheScreenIsGivenBackAndTakenAnewForTheNext)
+{
+    g_screenWidth = kWidth;
+    g_screenHeight = kHeight;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const std::uint64_t waits = RenderIdleWaits();
+        int sleeps = platform_.GetCounts().renderSleeps;
+        {
+            std::lock_guard lock(g_engineLock);
+            g_cursor = {30, 20, kBackground};
+            SpawnSparks("MouseClick");
+        }
+        WakeRenderWorker();
+        while (RenderIdleWaits() == waits) {
+            ASSERT_TRUE(platform_.AwaitCounts(
+                [&](const auto& c) { return c.renderSleeps > sleeps || RenderIdleWaits() > waits; }));
+            sleeps = platform_.GetCounts().renderSleeps;
+            platform_.WakeSleepers();
+        }
+        EXPECT_EQ(platform_.GetCounts().screenTakes, round);
+        EXPECT_EQ(platform_.GetCounts().screensOut, 0) << "kept while idle";
+        EXPECT_TRUE(ScreenIsBackground());
+    }
+}
+
 TEST_F(IdleRenderWorkerTest, AStopOrAStartEndsTheWait)
 {
     SeedRandom(77);
