@@ -29,6 +29,9 @@ TIP = "Emberwisp"
 
 class ProgramCase(unittest.TestCase):
 
+    # What the program is started with.
+    ARGUMENTS = ()
+
     @classmethod
     def setUpClass(cls):
         cls.probe = Probe(CONFIG.probe)
@@ -41,7 +44,7 @@ class ProgramCase(unittest.TestCase):
         cls.program_cwd = os.path.join(cls.work_dir, f"{cls.__name__}.cwd")
         os.mkdir(cls.program_cwd)
         cls.program = Program(CONFIG.exe, os.path.join(cls.work_dir, f"{cls.__name__}.log"),
-                              cls.program_cwd)
+                              cls.program_cwd, cls.ARGUMENTS)
         cls.icon = wait_for(cls.own_icon, "the program's tray icon")
 
     @classmethod
