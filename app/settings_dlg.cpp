@@ -370,8 +370,9 @@ HBRUSH CSettingsDlg::OnCtlColor(HDC, HWND control, UINT kind)
 }
 
 // Every end of the program passes here: "Выход", the close box, a close request, the end of the
-// session, a quit from outside. The workers are waited for here rather than after the message loop, so that
-// they have ended also when Windows ends the process right after the end of the session.
+// session, a quit from outside. The workers are waited for here rather than after the message
+// loop, so that they have ended also when Windows ends the process right after the end of the
+// session.
 Handled CSettingsDlg::OnDestroy()
 {
     m_swatchBrush.Reset();
