@@ -14,9 +14,11 @@ from desktop import wait_for, zigzag
 from program_case import SETTINGS_TITLE, PatternBackgroundCase
 
 
-def close_request():
-    """taskkill without /f: WM_CLOSE to each of the program's top-level windows."""
-    subprocess.run(["wine", "taskkill", "/im", "emberwisp.exe"], check=True, timeout=60,
+def close_request(window):
+    """taskkill without /f: WM_CLOSE to each top-level window of the process that owns window.
+    The process is named by its id: Wine 8's taskkill does not find a 64-bit program by its name
+    ("/im emberwisp.exe" ends with "could not find process")."""
+    subprocess.run(["wine", "taskkill", "/pid", str(window["pid"])], check=True, timeout=60,
                    stdout=subprocess.DEVNULL)
 
 
@@ -78,7 +80,7 @@ class EndOfSessionTest(EndFromOutsideCase):
 class CloseRequestTest(EndFromOutsideCase):
 
     def test_a_close_request_ends_the_program_with_its_window_hidden(self):
-        self.end_while_sparks_fly(lambda _: close_request())
+        self.end_while_sparks_fly(close_request)
 
 
 class CloseRequestWhileShownTest(EndFromOutsideCase):
@@ -86,5 +88,5 @@ class CloseRequestWhileShownTest(EndFromOutsideCase):
     def test_a_close_request_ends_the_program_with_its_window_shown(self):
         self.choose("Настройки")
         window = self.wait_visible(SETTINGS_TITLE)
-        self.end_and_check(lambda _: close_request(), window,
+        self.end_and_check(close_request, window,
                            earlier=[self.picture_of(window["rect"])])
