@@ -22,7 +22,7 @@ help:
 	@echo "make build       builds every preset, runs no test"
 	@echo "make docs        records the program and refreshes the pictures in docs/"
 	@echo "make bench-wine  the screen benchmark under Wine (prints figures; about five minutes)"
-	@echo "make dist        release zips of both executables in build/dist/ (about two minutes)"
+	@echo "make dist        release zips of both executables in build/dist/ (under a minute)"
 	@echo "make clean       removes build/"
 	@echo ""
 	@echo "run, test, build, docs, bench-wine and dist first install the Debian packages they need"
