@@ -5,18 +5,24 @@ NATIVE := native asan tsan
 WINDOWS := win32 win64
 BUILDS := $(addprefix build-,$(NATIVE) $(WINDOWS))
 
+# The cores this make may use; nproc counts only those that taskset leaves it.
+CORES := $(shell nproc)
+# Wine tests run side by side in each Windows preset, each end-to-end group in a Wine session of
+# its own: a busy session keeps about three cores at work (the program, the Wine server, Xvfb).
+WINE_JOBS := $(shell n=$$(( $(CORES) / 3 )); echo $$(( n > 0 ? n : 1 )))
+
 .PHONY: help run test build clean docs dist deps hardening $(NATIVE) $(WINDOWS) $(BUILDS)
 
 # A bare `make` only lists the targets: every other target installs Debian packages first.
 help:
 	@echo "make run         the program under Wine (with an X display), or a recording of it"
 	@echo "                 into build/run/ (without one)"
-	@echo "make test        builds every preset and runs every test: native, sanitizers, Windows"
-	@echo "                 32- and 64-bit under Wine, the release check"
+	@echo "make test        builds every preset and runs every test, side by side: native,"
+	@echo "                 sanitizers, Windows 32- and 64-bit under Wine, the release check and zips"
 	@echo "make build       builds every preset, runs no test"
 	@echo "make docs        records the program and refreshes the pictures in docs/"
 	@echo "make bench-wine  the screen benchmark under Wine (prints figures; about five minutes)"
-	@echo "make dist        release zips of both executables in build/dist/"
+	@echo "make dist        release zips of both executables in build/dist/ (under a minute)"
 	@echo "make clean       removes build/"
 	@echo ""
 	@echo "run, test, build, docs, bench-wine and dist first install the Debian packages they need"
@@ -38,7 +44,11 @@ docs: deps
 	env -u DISPLAY bash tools/run.sh
 	cp $(addprefix build/run/,$(DOC_PICTURES)) docs/
 
-test: $(NATIVE) $(WINDOWS) hardening
+# Every step of the test runs beside the others, as many at a time as there are cores: each preset
+# builds and tests in a directory of its own, and each Wine session has an X screen of its own.
+# The output of a step shows whole once it ends.
+test: deps
+	+$(MAKE) --no-print-directory -j$(CORES) --output-sync=target $(NATIVE) $(WINDOWS) hardening dist
 
 deps:
 	bash tools/install_deps.sh
@@ -52,7 +62,7 @@ $(NATIVE): %: build-%
 
 # The Windows tests run under Wine on a virtual X screen of their own, one for each word size.
 $(WINDOWS): %: build-%
-	bash tools/wine_session.sh -- ctest --preset $@
+	bash tools/wine_session.sh -- ctest --preset $@ -j $(WINE_JOBS)
 
 # The screen benchmark under Wine (prints figures, never fails on them); BEFORE=path/to/emberwisp.exe
 # adds an older build's idle figures.
@@ -66,6 +76,7 @@ hardening: build-win32 build-win64
 	python3 tests/release/test_hardening.py --readme README.md \
 	  build/win32/app/emberwisp.exe build/win64/app/emberwisp.exe
 
-# Release zips of both executables with the README and the licence, in build/dist.
+# Release zips of both executables with the README, its pictures and the licence, in build/dist;
+# `make test` makes them too, for the check of what they hold.
 dist: deps
 	bash tools/dist.sh

@@ -122,6 +122,7 @@ const MessageMap& CSettingsDlg::ClassMessages()
     // neither ends the dialog.
     static constexpr MessageEntry entries[] = {
         on::SysCommand<&CSettingsDlg::OnSysCommand>(),
+        on::Notice<&CSettingsDlg::OnClose>(WM_CLOSE),
         on::Notice<&CSettingsDlg::OnPaint>(WM_PAINT),
         on::QueryDragIcon<&CSettingsDlg::OnQueryDragIcon>(),
         on::Message<&CSettingsDlg::OnTrayNotify>(WM_TRAYNOTIFY),
@@ -250,6 +251,16 @@ Handled CSettingsDlg::OnSysCommand(UINT id, LPARAM)
     return Handled::Yes;
 }
 
+// A request to close from outside: taskkill without /f, an installer, or any program that asks
+// the windows of ours to close, hidden or shown. Left to the dialog manager it would become
+// "Отмена" and the program would go on, so it ends the program as the close box does. Esc,
+// Enter and "Отмена" come as IDCANCEL, not as this, and only hide the window.
+Handled CSettingsDlg::OnClose()
+{
+    DestroyWindow();
+    return Handled::Yes;
+}
+
 Handled CSettingsDlg::OnPaint()
 {
     if (!IsIconic(m_hWnd)) {
@@ -358,9 +369,10 @@ HBRUSH CSettingsDlg::OnCtlColor(HDC, HWND control, UINT kind)
     return nullptr;
 }
 
-// Every end of the program passes here: "Выход", the close box, the end of the session, a quit
-// from outside. The workers are waited for here rather than after the message loop, so that
-// they have ended also when Windows ends the process right after the end of the session.
+// Every end of the program passes here: "Выход", the close box, a close request, the end of the
+// session, a quit from outside. The workers are waited for here rather than after the message
+// loop, so that they have ended also when Windows ends the process right after the end of the
+// session.
 Handled CSettingsDlg::OnDestroy()
 {
     m_swatchBrush.Reset();

@@ -33,6 +33,7 @@ private:
     void HideAndResumeInput();
 
     Handled OnSysCommand(UINT id, LPARAM cursor);
+    Handled OnClose();
     Handled OnPaint();
     HCURSOR OnQueryDragIcon();
     std::optional<LRESULT> OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);

@@ -8,6 +8,7 @@
 #include "resource.h"
 #include "settings_dlg.h"
 #include "single_instance.h"
+#include "usage.h"
 #include "win32_platform.h"
 #include "workers.h"
 
@@ -15,6 +16,12 @@ CSparkApp theApp;
 
 BOOL CSparkApp::InitInstance()
 {
+    // A request for the usage box gets the box alone, also beside a running program.
+    if (AsksForUsage(GetCommandLineW())) {
+        ShowUsage();
+        return FALSE;
+    }
+
     // Two programs on one screen would each save and write back the other's sparks: a second
     // start leaves the screen to the first, with exit code 0.
     const CSingleInstance instance;

@@ -2,7 +2,8 @@
 # Builds the release executables of both word sizes, runs the release check of `make test` on
 # them (PE headers, imports, manifest, version), and packs each with the README, its pictures
 # and the licence into build/dist/emberwisp-VERSION-win32.zip / -win64.zip, VERSION being the
-# ProductVersion of the version resource in the built file.
+# ProductVersion of the version resource in the built file, and checks that each zip holds every
+# picture the README shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,10 +30,11 @@ for word in win32 win64; do
   mkdir -p "$staging/docs"
   cp "build/${word}-release/app/emberwisp.exe" README.md LICENSE "$staging/"
   # The README shows its pictures from there.
-  cp docs/emberwisp.gif "$staging/docs/"
+  cp docs/*.gif docs/*.png "$staging/docs/"
   touch -t "$stamp" "$staging" "$staging"/* "$staging"/docs/*
   (cd build/dist && TZ=UTC zip -q -X -r "$name.zip" "$name")
   rm -rf "$staging"
 done
+python3 tests/release/test_zips.py --readme README.md build/dist/*.zip
 echo "SHA-256:"
 (cd build/dist && sha256sum ./*.zip | sed 's|  \./|  build/dist/|')

@@ -282,6 +282,14 @@ def write_pictures(frames, out, work, gif_tool):
     return gif, png, frames[busiest][2]
 
 
+def gif_frames(path):
+    """The frames the GIF holds: gifsicle merges a frame that shows nothing new into the one
+    before, so there are fewer of them than screens read."""
+    info = subprocess.run(["gifsicle", "--info", path], check=True, stdout=subprocess.PIPE,
+                          text=True).stdout
+    return int(info.split("\n", 1)[0].split()[2])
+
+
 def save_menu(out):
     """Opens the tray menu and keeps a picture of it over the desktop, with the tray below it."""
     case = Recording()
@@ -336,15 +344,15 @@ def run_inside(args, work, started):
         Recording.tearDownClass()
         if hasattr(Recording, "scene"):
             Recording.end_scene()
-    progress.show(f"writing the GIF of {len(frames)} frames")
+    progress.show(f"writing the GIF from {len(frames)} screens read")
     frames_dir = os.path.join(work, "frames")
     os.mkdir(frames_dir)
     out = os.path.abspath(args.out)
     gif, png, sparks = write_pictures(frames, out, frames_dir, os.path.abspath(args.gif_tool))
     seconds = frames[-1][0]
-    progress.show(f"done in {time.monotonic() - started:.0f} s: {len(frames)} frames over "
+    progress.show(f"done in {time.monotonic() - started:.0f} s: {len(frames)} screens read over "
                   f"{seconds:.1f} s ({len(frames) / seconds:.0f} a second)", done=True)
-    print(f"  animation:     {gif} ({os.path.getsize(gif) // 1024} KB)")
+    print(f"  animation:     {gif} ({gif_frames(gif)} frames, {os.path.getsize(gif) // 1024} KB)")
     print(f"  busiest frame: {png} ({sparks} pixels in the spark colour)")
     print(f"  close-up:      {os.path.join(out, 'closeup.png')}")
     print(f"  tray menu:     {menu}")

@@ -29,6 +29,9 @@ TIP = "Emberwisp"
 
 class ProgramCase(unittest.TestCase):
 
+    # What the program is started with.
+    ARGUMENTS = ()
+
     @classmethod
     def setUpClass(cls):
         cls.probe = Probe(CONFIG.probe)
@@ -41,7 +44,7 @@ class ProgramCase(unittest.TestCase):
         cls.program_cwd = os.path.join(cls.work_dir, f"{cls.__name__}.cwd")
         os.mkdir(cls.program_cwd)
         cls.program = Program(CONFIG.exe, os.path.join(cls.work_dir, f"{cls.__name__}.log"),
-                              cls.program_cwd)
+                              cls.program_cwd, cls.ARGUMENTS)
         cls.icon = wait_for(cls.own_icon, "the program's tray icon")
 
     @classmethod
@@ -316,7 +319,9 @@ class PatternBackgroundCase(ProgramCase):
         lit = (menu["rect"][0] + 2, max(band[0], menu["rect"][1]), item[0] - 2,
                min(band[1], menu["rect"][3]))
         unlit = self.menu_picture[1].rows(lit)
-        poll(lambda: self.screen.grab().rows(lit), lambda rows: rows != unlit, 0.5, 0.01)
+        # Wine lights the item in its own time, which on a busy machine can be well over half a
+        # second; a picture taken before would not hold the lit item.
+        poll(lambda: self.screen.grab().rows(lit), lambda rows: rows != unlit, 3.0, 0.01)
         # Without the pointer, which the framebuffer holds: a frame puts back what it read of the
         # screen, and the pointer is not in that.
         type(self).chosen_picture = (menu["rect"], Screen.capture())

@@ -28,6 +28,9 @@ WINE_CHURN_KEY = "HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters
 
 class ShellTest(ProgramCase):
 
+    # Near the usage box's requests, and ignored like any other argument.
+    ARGUMENTS = ("/h", "help", "-help", "/?x", "--help=1")
+
     @classmethod
     def before_start(cls):
         cls.files_before = prefix_files(os.environ["WINEPREFIX"])

@@ -1,37 +1,56 @@
-"""Ends that do not come through the program's own menu: a quit posted from outside and the end
-of the user's session. Each comes while sparks fly, and must end the program as "Выход" does:
-exit code 0 and no icon left.
+"""Ends that do not come through the program's own menu: a quit posted from outside, the end of
+the user's session, and a request to close (taskkill without /f, as installers and other programs
+ask a program to end). Each comes while sparks fly, and must end the program as "Выход" does,
+within a second: exit code 0, no icon left and no spark left on the screen.
 
 Wine's shell drops the icon of a window that is gone, so the icon check shows what the user sees
 rather than that the program removed it itself.
 """
 
+import subprocess
+import time
+
 from desktop import wait_for, zigzag
-from program_case import SETTINGS_TITLE, ProgramCase
+from program_case import SETTINGS_TITLE, PatternBackgroundCase
 
 
-class EndFromOutsideCase(ProgramCase):
+def close_request(window):
+    """taskkill without /f: WM_CLOSE to each top-level window of the process that owns window.
+    The process is named by its id: Wine 8's taskkill does not find a 64-bit program by its name
+    ("/im emberwisp.exe" ends with "could not find process")."""
+    subprocess.run(["wine", "taskkill", "/pid", str(window["pid"])], check=True, timeout=60,
+                   stdout=subprocess.DEVNULL)
 
-    def hidden_settings_window(self):
+
+class EndFromOutsideCase(PatternBackgroundCase):
+
+    def settings_window(self):
         found = [w for w in self.program.windows(self.probe)
                  if w["class"] == "#32770" and w["text"] == SETTINGS_TITLE]
-        self.assertEqual(len(found), 1, "the hidden settings window")
+        self.assertEqual(len(found), 1, "the settings window")
         return found[0]
 
+    def end_and_check(self, end, window, earlier=()):
+        """Calls end(window); the program must end as by "Выход", within a second of it."""
+        end(window)
+        ended_at = time.monotonic()
+        self.assertEqual(self.program.wait_exit(), 0)
+        self.assertLess(time.monotonic() - ended_at, 1.0, "the program took its time to end")
+        self.assertEqual(self.probe.tray_icons(), [])
+        self.assert_screen(self.before, "the end from outside with sparks in the air",
+                           earlier=earlier)
+
     def end_while_sparks_fly(self, end):
-        """Calls end() with the cursor moving and sparks on the screen, then checks the end."""
-        window = self.hidden_settings_window()
+        """Ends the program with the cursor moving and sparks on the screen."""
         path = zigzag((400, 300))
         xs, ys = [p[0] for p in path], [p[1] for p in path]
         near = (min(xs) - 40, min(ys) - 40, max(xs) + 40, max(ys) + 40)
-        mover = self.input.start_following(path)
+        mover = self.input.start_following(path * 3)
         try:
             wait_for(lambda: len(self.screen.sparks(near)) >= 3, "sparks along the cursor's path")
-            end(window)
+            self.end_and_check(end, self.settings_window())
         finally:
             mover.wait()
-        self.assertEqual(self.program.wait_exit(), 0)
-        self.assertEqual(self.probe.tray_icons(), [])
 
 
 class QuitFromOutsideTest(EndFromOutsideCase):
@@ -56,3 +75,18 @@ class EndOfSessionTest(EndFromOutsideCase):
                              "the settings window outlived the end of the session")
 
         self.end_while_sparks_fly(log_off)
+
+
+class CloseRequestTest(EndFromOutsideCase):
+
+    def test_a_close_request_ends_the_program_with_its_window_hidden(self):
+        self.end_while_sparks_fly(close_request)
+
+
+class CloseRequestWhileShownTest(EndFromOutsideCase):
+
+    def test_a_close_request_ends_the_program_with_its_window_shown(self):
+        self.choose("Настройки")
+        window = self.wait_visible(SETTINGS_TITLE)
+        self.end_and_check(close_request, window,
+                           earlier=[self.picture_of(window["rect"])])

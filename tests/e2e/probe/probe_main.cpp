@@ -144,7 +144,7 @@ BOOL CALLBACK PrintTopLevel(HWND hwnd, LPARAM names) {
   GetWindowThreadProcessId(hwnd, &pid);
   const auto& known = *reinterpret_cast<const std::map<DWORD, std::wstring>*>(names);
   const auto name = known.find(pid);
-  Describe(hwnd).Str("exe", name == known.end() ? L"" : name->second).Print();
+  Describe(hwnd).Str("exe", name == known.end() ? L"" : name->second).Int("pid", pid).Print();
   return TRUE;
 }
 
