@@ -84,6 +84,11 @@ ClockRun RunWorkersOnClock(TestPlatform& platform, TickTime length, std::functio
         starts.insert(starts.begin(), begin);
         return starts;
     };
+    // What came after the end, once the workers ran free to stop, is left out.
+    const auto end = std::find_if(run.readings.begin(), run.readings.end(), [begin, length](TickTime t) { return t >= begin + length; });
+    run.frameAfter.resize(static_cast<std::size_t>(end - run.readings.begin()));
+    run.readings.erase(end, run.readings.end());
+    std::erase_if(run.frames, [begin, length](TickTime t) { return t >= begin + length; });
     run.render = within(platform.TickStarts(TestPlatform::Kind::Render));
     run.input = within(platform.TickStarts(TestPlatform::Kind::Input));
     return run;
