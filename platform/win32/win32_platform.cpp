@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "win32_dib_buffer.h"
+#include "win32_wine.h"
 
 static_assert(kInvalidColor == CLR_INVALID, "the engine's unreadable colour is what GetPixel returns");
 
@@ -225,8 +226,7 @@ public:
     static void SendNow(HDC screen, const PixelRect& area)
     {
         ::GdiFlush();
-        static const bool queued = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-        if (queued) {
+        if (RunningUnderWine()) {
             ::GetPixel(screen, area.left, area.top);
         }
     }

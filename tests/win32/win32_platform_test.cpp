@@ -26,6 +26,7 @@
 #include "renderer.h"
 #include "win32_platform.h"
 #include "win32_tick_timer.h"
+#include "win32_wine.h"
 #include "workers.h"
 
 namespace {
@@ -50,10 +51,11 @@ void RunXdotool(const std::string& arguments)
 {
     const char* unixPath = std::getenv("EMBERWISP_XDOTOOL");
     ASSERT_NE(unixPath, nullptr) << "EMBERWISP_XDOTOOL is not set";
+    ASSERT_TRUE(RunningUnderWine()) << "xdotool is a Linux program: run the tests under Wine";
     using ToDosName = WCHAR*(CDECL*)(const char*);
     const auto toDosName = reinterpret_cast<ToDosName>(reinterpret_cast<void (*)()>(
         ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-    ASSERT_NE(toDosName, nullptr) << "not running under Wine";
+    ASSERT_NE(toDosName, nullptr) << "this Wine cannot name a Linux file for Windows";
     WCHAR* dosPath = toDosName(unixPath);
     ASSERT_NE(dosPath, nullptr);
     std::wstring commandLine = L"\"" + std::wstring(dosPath) + L"\" " +
