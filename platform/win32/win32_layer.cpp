@@ -222,8 +222,9 @@ private:
         if (tile.bounds.Empty() || !buffer_.Hold(nullptr, width, height)) {
             return false;
         }
+        const DibRows rows = buffer_.Rows();
         for (int row = 0; row < height; ++row) {
-            std::memcpy(buffer_.Row(row), tile.pixels.data() + static_cast<std::size_t>(row) * width,
+            std::memcpy(rows[row], tile.pixels.data() + static_cast<std::size_t>(row) * width,
                         static_cast<std::size_t>(width) * sizeof(std::uint32_t));
         }
         POINT place{tile.bounds.left, tile.bounds.top};

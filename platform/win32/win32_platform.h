@@ -21,18 +21,15 @@ inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::PerPixel;
 inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::Batched;
 #endif
 
-// The whole screen as areas: BitBlt from the screen device context into memory, and back clipped
-// to the written pixels. The device context, the memory DC and the DIB are made at the first call
-// that needs them, kept, and freed with the object.
-std::unique_ptr<AreaScreen> TakeScreenAreas();
+// Where the screen's GDI objects come from (win32_gdi_objects.h).
+class GdiObjects;
+GdiObjects& SystemGdiObjects();
 
-// The GDI objects (device contexts and DIB sections) that every area screen has made and freed so
-// far in this process: a steady frame makes none.
-struct ScreenObjectCounts {
-    int made = 0;
-    int freed = 0;
-};
-ScreenObjectCounts ScreenObjects();
+// The whole screen as areas: BitBlt from the screen device context into memory, and back clipped
+// to the written pixels. The device context, the memory DCs and the DIBs come from `objects` at
+// the first call that needs them, are kept, and go back with the object: a steady frame makes
+// none.
+std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects = SystemGdiObjects());
 
 // What one copy call is worth in pixels on this desktop: dearer where it is composited.
 std::int64_t CopyCallInPixels();
@@ -53,8 +50,10 @@ SparkDisplay ChooseSparkDisplay(const wchar_t* commandLine, bool composited);
 // through the cursor and key-state queries. No Windows header leaks out of this one.
 class Win32Platform final : public Platform {
 public:
-    // A layer that cannot be made leaves the sparks on the screen.
-    explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess, SparkDisplay display = SparkDisplay::Screen);
+    // A layer that cannot be made leaves the sparks on the screen. The screen's GDI objects come
+    // from `objects`, which outlives the platform and every screen it hands out.
+    explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess, SparkDisplay display = SparkDisplay::Screen,
+                           GdiObjects& objects = SystemGdiObjects());
 
     // The device context is taken only once a tick touches the screen; destroying the surface
     // puts back what it wrote and releases it.
@@ -82,6 +81,7 @@ public:
 
 private:
     ScreenAccess access_;
+    GdiObjects& objects_;
     std::unique_ptr<Win32Layer> layer_;
     bool highResolutionWaits_;
     FineTimerHold fineTimer_;
