@@ -183,7 +183,7 @@ public:
         if (batched) {
             auto areas = std::make_unique<MeteredAreas>(TakeScreenAreas(g_screenObjects), frame_);
             areas_ = areas.get();
-            inner_ = std::make_unique<BatchedSurface>(std::move(areas), CopyCallInPixels());
+            inner_ = std::make_unique<BatchedSurface>(std::move(areas), CopyCallInPixels(DesktopIsComposited()));
         } else {
             inner_ = Win32Platform(ScreenAccess::PerPixel, SparkDisplay::Screen, g_screenObjects).TakeScreen();
         }
@@ -383,7 +383,7 @@ void RunCosts()
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const double call = (sy - slope * sx) / n;
     std::printf("  one call %.1f us, one pixel %.2f ns: a call is worth %.0f pixels (the program uses %lld here)\n",
-                call * 1000, slope * 1e6, call / slope, static_cast<long long>(CopyCallInPixels()));
+                call * 1000, slope * 1e6, call / slope, static_cast<long long>(CopyCallInPixels(DesktopIsComposited())));
     std::fflush(stdout);
 }
 

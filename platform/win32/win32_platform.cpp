@@ -282,19 +282,27 @@ SparkDisplay ChooseSparkDisplay(const wchar_t* commandLine, bool composited)
 Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display, GdiObjects& objects)
     : access_(access),
       objects_(objects),
+      composited_(DesktopIsComposited()),
       layer_(display == SparkDisplay::Layer ? Win32Layer::Create() : nullptr),
       highResolutionWaits_(WaitTimer().HighResolution())
 {
 }
 
-std::int64_t CopyCallInPixels() { return DesktopIsComposited() ? kCompositedCopyCallInPixels : kCopyCallInPixels; }
+Win32Platform::Win32Platform(const wchar_t* commandLine) : Win32Platform()
+{
+    if (ChooseSparkDisplay(commandLine, composited_) == SparkDisplay::Layer) {
+        layer_ = Win32Layer::Create();
+    }
+}
+
+std::int64_t CopyCallInPixels(bool composited) { return composited ? kCompositedCopyCallInPixels : kCopyCallInPixels; }
 
 std::unique_ptr<PixelSurface> Win32Platform::TakeScreen()
 {
     if (access_ == ScreenAccess::PerPixel) {
         return std::make_unique<PixelScreen>(objects_);
     }
-    return std::make_unique<BatchedSurface>(TakeScreenAreas(objects_), CopyCallInPixels());
+    return std::make_unique<BatchedSurface>(TakeScreenAreas(objects_), CopyCallInPixels(composited_));
 }
 
 std::int32_t Win32Platform::ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }

@@ -31,11 +31,11 @@ GdiObjects& SystemGdiObjects();
 // none.
 std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects = SystemGdiObjects());
 
-// What one copy call is worth in pixels on this desktop: dearer where it is composited.
-std::int64_t CopyCallInPixels();
+// What one copy call is worth in pixels: dearer where the desktop is composited.
+std::int64_t CopyCallInPixels(bool composited);
 
 // Whether the desktop is composited, where every read of the screen is a read-back of the
-// composed desktop.
+// composed desktop. Asked of the system at each call: the platform asks once, when it is made.
 bool DesktopIsComposited();
 
 // Where the sparks are shown: written onto the screen, or on a layer over it.
@@ -54,6 +54,8 @@ public:
     // from `objects`, which outlives the platform and every screen it hands out.
     explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess, SparkDisplay display = SparkDisplay::Screen,
                            GdiObjects& objects = SystemGdiObjects());
+    // The program's: the sparks are shown as ChooseSparkDisplay reads the command line.
+    explicit Win32Platform(const wchar_t* commandLine);
 
     // The device context is taken only once a tick touches the screen; destroying the surface
     // puts back what it wrote and releases it.
@@ -82,6 +84,7 @@ public:
 private:
     ScreenAccess access_;
     GdiObjects& objects_;
+    bool composited_;
     std::unique_ptr<Win32Layer> layer_;
     bool highResolutionWaits_;
     FineTimerHold fineTimer_;
