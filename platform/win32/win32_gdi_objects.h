@@ -44,12 +44,14 @@ public:
     GdiObjectCounts Counts() const { return {made_.load(), freed_.load()}; }
 
     HDC TakeScreenDc() override { return Made(inner_.TakeScreenDc()); }
-    void ReleaseScreenDc(HDC dc) override {
+    void ReleaseScreenDc(HDC dc) override
+    {
         Freed();
         inner_.ReleaseScreenDc(dc);
     }
     HDC MakeMemoryDc(HDC like) override { return Made(inner_.MakeMemoryDc(like)); }
-    void DeleteMemoryDc(HDC dc) override {
+    void DeleteMemoryDc(HDC dc) override
+    {
         Freed();
         inner_.DeleteMemoryDc(dc);
     }
@@ -57,7 +59,8 @@ public:
     {
         return Made(inner_.MakeDib(dc, width, height, bits));
     }
-    void DeleteDib(HBITMAP dib) override {
+    void DeleteDib(HBITMAP dib) override
+    {
         Freed();
         inner_.DeleteDib(dib);
     }
