@@ -223,8 +223,8 @@ void CSettingsDlg::SetSwatchColor(COLORREF color)
     m_swatchBrush = CBrush(CreateSolidBrush(color));
 
     // Painted at once; the swatch fills itself with the brush whenever it repaints (OnCtlColor).
-    const CClientDC dc(GetDlgItem(IDC_SWATCH));
-    const CSelectObject brush(dc.Get(), m_swatchBrush.Get());
+    const WindowDc dc = TakeWindowDc(GetDlgItem(IDC_SWATCH));
+    const Selection brush = Select(dc.Get(), m_swatchBrush.Get());
     Rectangle(dc.Get(), 0, 0, 38, 16);
 }
 

@@ -35,7 +35,7 @@ BOOL CSparkApp::InitInstance()
 
     // Where the desktop is composited every read of the screen is a read-back of the whole
     // composed desktop, too slow for a frame: the sparks go on a layer over it instead.
-    Win32Platform platform(kDefaultScreenAccess, ChooseSparkDisplay(GetCommandLineW(), DesktopIsComposited()));
+    Win32Platform platform(GetCommandLineW());
     SetPlatform(platform);
 
     {

@@ -45,6 +45,7 @@
 #include "settings.h"
 #include "spark.h"
 #include "tick_bench.h"
+#include "win32_gdi_objects.h"
 #include "win32_layer.h"
 #include "win32_platform.h"
 #include "workers.h"
@@ -57,6 +58,8 @@ using namespace std::chrono_literals;
 constexpr double kTickMs = 16;
 // Published costs of one read of the composed desktop on Windows (see batched_surface.h).
 constexpr double kReadBackMs[] = {1, 20};
+// Every screen object the benchmark's screens make and free.
+CountingGdiObjects g_screenObjects;
 
 // ---- What one frame does with the screen ----
 
@@ -178,11 +181,11 @@ public:
     MeteredSurface(bool batched, std::function<void(FrameRecord&&)> record) : record_(std::move(record))
     {
         if (batched) {
-            auto areas = std::make_unique<MeteredAreas>(TakeScreenAreas(), frame_);
+            auto areas = std::make_unique<MeteredAreas>(TakeScreenAreas(g_screenObjects), frame_);
             areas_ = areas.get();
-            inner_ = std::make_unique<BatchedSurface>(std::move(areas), ScreenCopyCost());
+            inner_ = std::make_unique<BatchedSurface>(std::move(areas), ScreenCopyCost(DesktopIsComposited()));
         } else {
-            inner_ = Win32Platform(ScreenAccess::PerPixel).TakeScreen();
+            inner_ = Win32Platform(ScreenAccess::PerPixel, SparkDisplay::Screen, g_screenObjects).TakeScreen();
         }
     }
 
@@ -380,7 +383,7 @@ void RunCosts()
     const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
     const double call = (sy - slope * sx) / n;
     std::printf("  one call %.1f us, one pixel %.2f ns: a call is worth %.0f pixels (the program uses %lld here)\n",
-                call * 1000, slope * 1e6, call / slope, static_cast<long long>(ScreenCopyCost().callInPoints));
+                call * 1000, slope * 1e6, call / slope, static_cast<long long>(ScreenCopyCost(DesktopIsComposited()).callInPoints));
     std::fflush(stdout);
 }
 
@@ -882,7 +885,7 @@ void RunLayerBurst()
 {
     std::printf("Click burst at the centre, %d lives each, every frame a whole RenderTick, one a tick:\n", kLives);
     for (const Display& display : kDisplays) {
-        Win32Platform real(ScreenAccess::Batched, display.display);
+        Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
         if (display.display == SparkDisplay::Layer && real.Layer() == nullptr) {
             std::printf("  %-7s the layer could not be made\n", display.name);
             continue;
@@ -890,7 +893,7 @@ void RunLayerBurst()
         g_screenWidth = real.ScreenWidth();
         g_screenHeight = real.ScreenHeight();
         CountingPlatform counting(real);
-        const ScreenObjectCounts objects = ScreenObjects();
+        const GdiObjectCounts objects = g_screenObjects.Counts();
         std::vector<double> ticks;
         LayerFigures layer;
         {
@@ -911,7 +914,7 @@ void RunLayerBurst()
         }
         PrintTicks(display.name, ticks, 4, "worst target under 4 ms for the layer, p99 shown against it");
         std::printf("          worst frame %s 4 ms; screen taken %d times, %d screen objects made\n",
-                    Worst(ticks) < 4 ? "under" : "over", counting.Takes(), ScreenObjects().made - objects.made);
+                    Worst(ticks) < 4 ? "under" : "over", counting.Takes(), g_screenObjects.Counts().made - objects.made);
         layer.Print();
     }
     std::fflush(stdout);
@@ -924,13 +927,13 @@ void RunLayerSustained()
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(kSustained).count()),
                 static_cast<long long>(kClickPeriod.count()));
     for (const Display& display : kDisplays) {
-        Win32Platform real(ScreenAccess::Batched, display.display);
+        Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
         if (display.display == SparkDisplay::Layer && real.Layer() == nullptr) {
             std::printf("  %-7s the layer could not be made\n", display.name);
             continue;
         }
         ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
-        const ScreenObjectCounts objects = ScreenObjects();
+        const GdiObjectCounts objects = g_screenObjects.Counts();
         const LayerFigures layer;
         const LayerUpdateCounts layerShownBefore = LayerUpdates();
         if (!RunWorkersScripted(scripted, display.name)) {
@@ -953,7 +956,7 @@ void RunLayerSustained()
         std::printf("          screen reads a frame: p50 %.0f, most %.0f; %d screen objects made; input worker's lock "
                     "wait p99 %.3f ms\n",
                     frames.empty() ? 0.0 : Percentile(reads, 50), frames.empty() ? 0.0 : Worst(reads),
-                    ScreenObjects().made - objects.made, Percentile(scripted.LockWaits(), 99));
+                    g_screenObjects.Counts().made - objects.made, Percentile(scripted.LockWaits(), 99));
         if (real.Layer() != nullptr) {
             layer.Print();
         } else if (!frames.empty()) {

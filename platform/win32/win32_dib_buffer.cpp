@@ -1,43 +1,38 @@
 #include "win32_dib_buffer.h"
 
 #include <algorithm>
+#include <utility>
 
 bool DibBuffer::Hold(HDC dc, int width, int height)
 {
-    if (memory_ != nullptr && width <= width_ && height <= height_) {
+    if (memory_ && width <= width_ && height <= height_) {
         return true;
     }
-    if (memory_ == nullptr) {
-        memory_ = ::CreateCompatibleDC(dc);
-        if (memory_ == nullptr) {
+    if (!memory_) {
+        memory_ = MemoryDcOwner(objects_, objects_->MakeMemoryDc(dc));
+        if (!memory_) {
             return false;
         }
-        Count(made_);
     }
     const int newWidth = std::max(width, width_);
     const int newHeight = std::max(height, height_);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = newWidth;
-    info.bmiHeader.biHeight = -newHeight;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    const HBITMAP bitmap = ::CreateDIBSection(memory_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bitmap == nullptr) {
+    std::uint32_t* bits = nullptr;
+    DibOwner dib(objects_, objects_->MakeDib(memory_.Get(), newWidth, newHeight, &bits));
+    if (!dib) {
         return false;
     }
-    Count(made_);
-    const HGDIOBJ old = ::SelectObject(memory_, bitmap);
-    if (bitmap_ == nullptr) {
-        previous_ = old;
-    } else {
-        ::DeleteObject(bitmap_);
-        Count(freed_);
+    // The first DIB goes in with the selection that puts the DC's own bitmap back at the end; a
+    // bigger one only takes the place of the one before.
+    if (!selected_) {
+        selected_ = Select(memory_.Get(), dib.Get());
+        if (!selected_) {
+            return false;
+        }
+    } else if (::SelectObject(memory_.Get(), dib.Get()) == nullptr) {
+        return false;
     }
-    bitmap_ = bitmap;
-    bits_ = static_cast<std::uint32_t*>(bits);
+    dib_ = std::move(dib);
+    bits_ = bits;
     width_ = newWidth;
     height_ = newHeight;
     return true;
@@ -45,20 +40,9 @@ bool DibBuffer::Hold(HDC dc, int width, int height)
 
 void DibBuffer::Free()
 {
-    if (memory_ != nullptr) {
-        if (previous_ != nullptr) {
-            ::SelectObject(memory_, previous_);
-        }
-        ::DeleteDC(memory_);
-        Count(freed_);
-    }
-    if (bitmap_ != nullptr) {
-        ::DeleteObject(bitmap_);
-        Count(freed_);
-    }
-    memory_ = nullptr;
-    bitmap_ = nullptr;
-    previous_ = nullptr;
+    selected_.Reset();
+    dib_.Reset();
+    memory_.Reset();
     bits_ = nullptr;
     width_ = 0;
     height_ = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "win32_dib_buffer.h"
+#include "win32_handles.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ public:
 
 private:
     struct Shown {
-        HWND window;
+        UniqueWindow window;
         bool visible;
     };
 
@@ -116,9 +117,10 @@ private:
         windowClass.hInstance = instance;
         windowClass.lpszClassName = kClassName;
         ::RegisterClassExW(&windowClass); // fails harmlessly when a layer before registered it
-        const HWND window = MakeWindow();
-        if (window != nullptr) {
-            windows_.push_back({window, false});
+        UniqueWindow first = MakeWindow();
+        const HWND window = first.Get();
+        if (first) {
+            windows_.push_back({std::move(first), false});
         }
         {
             std::lock_guard lock(mutex_);
@@ -133,15 +135,17 @@ private:
         while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
             ::DispatchMessageW(&message);
         }
+        // Here, on the thread that made them: no other thread can destroy them.
+        windows_.clear();
         buffer_.Free();
     }
 
-    HWND MakeWindow()
+    UniqueWindow MakeWindow()
     {
-        return ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE |
-                                     WS_EX_TOPMOST,
-                                 kClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, ::GetModuleHandleW(nullptr),
-                                 this);
+        return UniqueWindow(::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW |
+                                                  WS_EX_NOACTIVATE | WS_EX_TOPMOST,
+                                              kClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                              ::GetModuleHandleW(nullptr), this));
     }
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -159,9 +163,6 @@ private:
             self->HideFrom(0);
             return 1;
         case kEndMessage:
-            for (const Shown& shown : self->windows_) {
-                ::DestroyWindow(shown.window);
-            }
             ::PostQuitMessage(0);
             return 0;
         case WM_NCHITTEST:
@@ -201,11 +202,11 @@ private:
         std::size_t shown = 0;
         for (const LayerTile& tile : image.tiles) {
             if (shown == windows_.size()) {
-                const HWND window = MakeWindow();
-                if (window == nullptr) {
+                UniqueWindow window = MakeWindow();
+                if (!window) {
                     break;
                 }
-                windows_.push_back({window, false});
+                windows_.push_back({std::move(window), false});
             }
             if (PresentTile(windows_[shown], tile)) {
                 ++shown;
@@ -222,8 +223,9 @@ private:
         if (tile.bounds.Empty() || !buffer_.Hold(nullptr, width, height)) {
             return false;
         }
+        const DibRows rows = buffer_.Rows();
         for (int row = 0; row < height; ++row) {
-            std::memcpy(buffer_.Row(row), tile.pixels.data() + static_cast<std::size_t>(row) * width,
+            std::memcpy(rows[row], tile.pixels.data() + static_cast<std::size_t>(row) * width,
                         static_cast<std::size_t>(width) * sizeof(std::uint32_t));
         }
         POINT place{tile.bounds.left, tile.bounds.top};
@@ -232,7 +234,7 @@ private:
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         const std::int64_t begin = Microseconds();
         const BOOL updated =
-            ::UpdateLayeredWindow(shown.window, nullptr, &place, &size, buffer_.Dc(), &source, 0, &blend, ULW_ALPHA);
+            ::UpdateLayeredWindow(shown.window.Get(), nullptr, &place, &size, buffer_.Dc(), &source, 0, &blend, ULW_ALPHA);
         g_updateMicroseconds.fetch_add(Microseconds() - begin, std::memory_order_relaxed);
         g_updateCalls.fetch_add(1, std::memory_order_relaxed);
         g_updatePoints.fetch_add(std::int64_t{width} * height, std::memory_order_relaxed);
@@ -240,7 +242,7 @@ private:
             return false;
         }
         if (!shown.visible) {
-            ::SetWindowPos(shown.window, HWND_TOPMOST, 0, 0, 0, 0,
+            ::SetWindowPos(shown.window.Get(), HWND_TOPMOST, 0, 0, 0, 0,
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOOWNERZORDER);
             shown.visible = true;
             ++shownCount_;
@@ -253,7 +255,7 @@ private:
     {
         for (std::size_t k = first; k < windows_.size(); ++k) {
             if (windows_[k].visible) {
-                ::ShowWindow(windows_[k].window, SW_HIDE);
+                ::ShowWindow(windows_[k].window.Get(), SW_HIDE);
                 windows_[k].visible = false;
                 --shownCount_;
             }
@@ -263,7 +265,7 @@ private:
     std::mutex mutex_;
     std::condition_variable started_;
     bool ready_ = false;
-    HWND window_ = nullptr;
+    HWND window_ = nullptr; // the first of windows_, which owns it
     std::vector<Shown> windows_;
     std::atomic<int> shownCount_{0};
     // The picture handed over and not shown yet, and the one the windows show.

@@ -5,7 +5,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstddef>
 #include <ctime>
@@ -15,58 +14,39 @@
 #include <vector>
 
 #include "win32_dib_buffer.h"
+#include "win32_gdi_objects.h"
+#include "win32_wine.h"
 
 static_assert(kInvalidColor == CLR_INVALID, "the engine's unreadable colour is what GetPixel returns");
 
 namespace {
 
-// What the area screens have made and freed of the objects behind them; see ScreenObjects().
-std::atomic<int> g_screenObjectsMade{0};
-std::atomic<int> g_screenObjectsFreed{0};
-
-void CountMade(const void* object)
-{
-    if (object != nullptr) {
-        g_screenObjectsMade.fetch_add(1, std::memory_order_relaxed);
-    }
-}
-
-void CountFreed() { g_screenObjectsFreed.fetch_add(1, std::memory_order_relaxed); }
-
 // The screen device context, taken at the first call that needs it. A failed GetDC leaves it
 // null: reads then give kInvalidColor and writes do nothing, as they would outside the screen.
 class ScreenDc {
 public:
-    ScreenDc() = default;
-    ~ScreenDc()
-    {
-        if (dc_ != nullptr) {
-            ::ReleaseDC(window_, dc_);
-            CountFreed();
-        }
-    }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
+    explicit ScreenDc(GdiObjects& objects) : objects_(objects) {}
 
     HDC Get()
     {
         if (!taken_) {
             taken_ = true;
-            dc_ = ::GetDC(window_);
-            CountMade(dc_);
+            dc_ = ScreenDcOwner(&objects_, objects_.TakeScreenDc());
         }
-        return dc_;
+        return dc_.Get();
     }
 
 private:
-    HWND window_ = nullptr;
-    HDC dc_ = nullptr;
+    GdiObjects& objects_;
+    ScreenDcOwner dc_;
     bool taken_ = false;
 };
 
 // One pixel per call.
 class PixelScreen final : public PixelSurface {
 public:
+    explicit PixelScreen(GdiObjects& objects) : dc_(objects) {}
+
     ColorRef GetPixel(int x, int y) override
     {
         const HDC dc = dc_.Get();
@@ -97,7 +77,7 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
 // region.
 class AreaScreenDc final : public AreaScreen {
 public:
-    AreaScreenDc() = default;
+    explicit AreaScreenDc(GdiObjects& objects) : screen_(objects), read_(objects), write_(objects) {}
     ~AreaScreenDc() override { EndWrite(); }
     AreaScreenDc(const AreaScreenDc&) = delete;
     AreaScreenDc& operator=(const AreaScreenDc&) = delete;
@@ -114,9 +94,9 @@ public:
             !::BitBlt(read_.Dc(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
             return false;
         }
-        ::GdiFlush(); // the bits are read directly, after GDI has finished with them
+        const DibRows rows = read_.Rows();
         for (int y = 0; y < height; ++y) {
-            const std::uint32_t* row = read_.Row(y);
+            const std::uint32_t* row = rows[y];
             for (int x = 0; x < width; ++x) {
                 *pixels++ = SwapRedBlue(row[x]);
             }
@@ -133,13 +113,13 @@ public:
         if (screen == nullptr || written.empty() || !write_.Hold(screen, width, height)) {
             return false;
         }
-        ::GdiFlush();
+        const DibRows rows = write_.Rows();
         const auto areaWidth = static_cast<std::size_t>(width);
         corners_.clear();
         for (const PixelRect& r : written) {
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
                 const std::size_t row = static_cast<std::size_t>(y - area.top);
-                std::uint32_t* out = write_.Row(y - area.top);
+                std::uint32_t* out = rows[y - area.top];
                 const ColorRef* in = pixels + row * areaWidth;
                 for (std::int32_t x = r.left; x < r.right; ++x) {
                     const auto column = static_cast<std::size_t>(x - area.left);
@@ -225,16 +205,15 @@ public:
     static void SendNow(HDC screen, const PixelRect& area)
     {
         ::GdiFlush();
-        static const bool queued = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-        if (queued) {
+        if (RunningUnderWine()) {
             ::GetPixel(screen, area.left, area.top);
         }
     }
 
 private:
     ScreenDc screen_;
-    DibBuffer read_{&g_screenObjectsMade, &g_screenObjectsFreed};
-    DibBuffer write_{&g_screenObjectsMade, &g_screenObjectsFreed};
+    DibBuffer read_;
+    DibBuffer write_;
     // The staged write-back: whether the screen DC holds its clip, its area, and whether a piece
     // was written and where.
     bool staged_ = false;
@@ -263,9 +242,7 @@ std::wstring Widen(std::string_view utf8)
 
 } // namespace
 
-std::unique_ptr<AreaScreen> TakeScreenAreas() { return std::make_unique<AreaScreenDc>(); }
-
-ScreenObjectCounts ScreenObjects() { return {g_screenObjectsMade.load(), g_screenObjectsFreed.load()}; }
+std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects) { return std::make_unique<AreaScreenDc>(objects); }
 
 // dwmapi is loaded from System32 only, so that no DLL beside the program is ever loaded.
 bool DesktopIsComposited()
@@ -302,21 +279,30 @@ SparkDisplay ChooseSparkDisplay(const wchar_t* commandLine, bool composited)
     return display;
 }
 
-Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display)
+Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display, GdiObjects& objects)
     : access_(access),
+      objects_(objects),
+      composited_(DesktopIsComposited()),
       layer_(display == SparkDisplay::Layer ? Win32Layer::Create() : nullptr),
       highResolutionWaits_(WaitTimer().HighResolution())
 {
 }
 
-CallCost ScreenCopyCost() { return DesktopIsComposited() ? kCompositedScreenCopyCost : kScreenCopyCost; }
+Win32Platform::Win32Platform(const wchar_t* commandLine) : Win32Platform()
+{
+    if (ChooseSparkDisplay(commandLine, composited_) == SparkDisplay::Layer) {
+        layer_ = Win32Layer::Create();
+    }
+}
+
+CallCost ScreenCopyCost(bool composited) { return composited ? kCompositedScreenCopyCost : kScreenCopyCost; }
 
 std::unique_ptr<PixelSurface> Win32Platform::TakeScreen()
 {
     if (access_ == ScreenAccess::PerPixel) {
-        return std::make_unique<PixelScreen>();
+        return std::make_unique<PixelScreen>(objects_);
     }
-    return std::make_unique<BatchedSurface>(TakeScreenAreas(), ScreenCopyCost());
+    return std::make_unique<BatchedSurface>(TakeScreenAreas(objects_), ScreenCopyCost(composited_));
 }
 
 std::int32_t Win32Platform::ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }

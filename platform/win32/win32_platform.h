@@ -21,24 +21,21 @@ inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::PerPixel;
 inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::Batched;
 #endif
 
+// Where the screen's GDI objects come from (win32_gdi_objects.h).
+class GdiObjects;
+GdiObjects& SystemGdiObjects();
+
 // The whole screen as areas: BitBlt from the screen device context into memory, and back clipped
-// to the written pixels. The device context, the memory DC and the DIB are made at the first call
-// that needs them, kept, and freed with the object.
-std::unique_ptr<AreaScreen> TakeScreenAreas();
+// to the written pixels. The device context, the memory DCs and the DIBs come from `objects` at
+// the first call that needs them, are kept, and go back with the object: a steady frame makes
+// none.
+std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects = SystemGdiObjects());
 
-// The GDI objects (device contexts and DIB sections) that every area screen has made and freed so
-// far in this process: a steady frame makes none.
-struct ScreenObjectCounts {
-    int made = 0;
-    int freed = 0;
-};
-ScreenObjectCounts ScreenObjects();
-
-// What a copy of the screen costs on this desktop: dearer where it is composited.
-CallCost ScreenCopyCost();
+// What a copy of the screen costs: dearer where the desktop is composited.
+CallCost ScreenCopyCost(bool composited);
 
 // Whether the desktop is composited, where every read of the screen is a read-back of the
-// composed desktop.
+// composed desktop. Asked of the system at each call: the platform asks once, when it is made.
 bool DesktopIsComposited();
 
 // Where the sparks are shown: written onto the screen, or on a layer over it.
@@ -53,8 +50,12 @@ SparkDisplay ChooseSparkDisplay(const wchar_t* commandLine, bool composited);
 // through the cursor and key-state queries. No Windows header leaks out of this one.
 class Win32Platform final : public Platform {
 public:
-    // A layer that cannot be made leaves the sparks on the screen.
-    explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess, SparkDisplay display = SparkDisplay::Screen);
+    // A layer that cannot be made leaves the sparks on the screen. The screen's GDI objects come
+    // from `objects`, which outlives the platform and every screen it hands out.
+    explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess, SparkDisplay display = SparkDisplay::Screen,
+                           GdiObjects& objects = SystemGdiObjects());
+    // The program's: the sparks are shown as ChooseSparkDisplay reads the command line.
+    explicit Win32Platform(const wchar_t* commandLine);
 
     // The device context is taken only once a tick touches the screen; destroying the surface
     // puts back what it wrote and releases it.
@@ -82,6 +83,8 @@ public:
 
 private:
     ScreenAccess access_;
+    GdiObjects& objects_;
+    bool composited_;
     std::unique_ptr<Win32Layer> layer_;
     bool highResolutionWaits_;
     FineTimerHold fineTimer_;

@@ -24,8 +24,10 @@
 #include "settings.h"
 #include "spark.h"
 #include "renderer.h"
+#include "win32_gdi_objects.h"
 #include "win32_platform.h"
 #include "win32_tick_timer.h"
+#include "win32_wine.h"
 #include "workers.h"
 
 namespace {
@@ -50,10 +52,11 @@ void RunXdotool(const std::string& arguments)
 {
     const char* unixPath = std::getenv("EMBERWISP_XDOTOOL");
     ASSERT_NE(unixPath, nullptr) << "EMBERWISP_XDOTOOL is not set";
+    ASSERT_TRUE(RunningUnderWine()) << "xdotool is a Linux program: run the tests under Wine";
     using ToDosName = WCHAR*(CDECL*)(const char*);
     const auto toDosName = reinterpret_cast<ToDosName>(reinterpret_cast<void (*)()>(
         ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-    ASSERT_NE(toDosName, nullptr) << "not running under Wine";
+    ASSERT_NE(toDosName, nullptr) << "this Wine cannot name a Linux file for Windows";
     WCHAR* dosPath = toDosName(unixPath);
     ASSERT_NE(dosPath, nullptr);
     std::wstring commandLine = L"\"" + std::wstring(dosPath) + L"\" " +
@@ -272,12 +275,12 @@ TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainte
 // are given back.
 TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTheEnd)
 {
-    Win32Platform platform;
+    CountingGdiObjects objects;
+    Win32Platform platform(kDefaultScreenAccess, SparkDisplay::Screen, objects);
     LoadDefaults();
     g_screenWidth = platform.ScreenWidth();
     g_screenHeight = platform.ScreenHeight();
-    const ScreenObjectCounts start = ScreenObjects();
-    ScreenObjectCounts afterFirst;
+    GdiObjectCounts afterFirst;
     {
         WorkerScreen input(platform);
         WorkerScreen render(platform);
@@ -295,14 +298,13 @@ TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTh
                 RenderTick(render);
             }
             if (pass == 0) {
-                afterFirst = ScreenObjects();
-                EXPECT_GT(afterFirst.made, start.made) << "the screens were never used";
+                afterFirst = objects.Counts();
+                EXPECT_GT(afterFirst.made, 0) << "the screens were never used";
             }
         }
-        EXPECT_EQ(ScreenObjects().made, afterFirst.made) << "the second pass made GDI objects";
+        EXPECT_EQ(objects.Counts().made, afterFirst.made) << "the second pass made GDI objects";
     }
-    const ScreenObjectCounts end = ScreenObjects();
-    EXPECT_EQ(end.made - start.made, end.freed - start.freed) << "objects were not freed with the screens";
+    EXPECT_EQ(objects.Counts().freed, objects.Counts().made) << "objects were not freed with the screens";
 }
 
 class Win32Mouse : public ::testing::Test {
@@ -730,7 +732,8 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
 // the windows with sparks in the air, at once.
 TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
 {
-    Win32Platform platform(kDefaultScreenAccess, SparkDisplay::Layer);
+    CountingGdiObjects objects;
+    Win32Platform platform(kDefaultScreenAccess, SparkDisplay::Layer, objects);
     ASSERT_NE(platform.Layer(), nullptr);
     const auto& layer = *static_cast<::Win32Layer*>(platform.Layer());
     LoadDefaults();
@@ -738,7 +741,6 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
     g_screenHeight = platform.ScreenHeight();
     g_sparks.clear();
     SeedRandom(77);
-    const ScreenObjectCounts objects = ScreenObjects();
     const LayerUpdateCounts updates = LayerUpdates();
     WorkerScreen render(platform);
     WorkerScreen input(platform);
@@ -762,8 +764,7 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
     ASSERT_FALSE(g_sparks.empty());
     TakeSparksOff(render);
     EXPECT_EQ(layer.ShownWindows(), 0) << "a stop left the sparks shown";
-    EXPECT_EQ(ScreenObjects().made, objects.made) << "the screen was taken";
-    EXPECT_EQ(ScreenObjects().freed, objects.freed);
+    EXPECT_EQ(objects.Counts().made, 0) << "the screen was taken";
     EXPECT_FALSE(render.Taken());
     EXPECT_FALSE(input.Taken());
     EXPECT_TRUE(PumpUntil([] { return Shows(PatternInside(kWindow)); })) << "the hidden layer left something";
