@@ -127,6 +127,7 @@ const MessageMap& CSettingsDlg::ClassMessages()
         on::QueryDragIcon<&CSettingsDlg::OnQueryDragIcon>(),
         on::Message<&CSettingsDlg::OnTrayNotify>(WM_TRAYNOTIFY),
         on::RegisteredMessage<&CSettingsDlg::OnTaskbarCreated>(g_taskbarCreated),
+        on::Message<&CSettingsDlg::OnDisplayChange>(WM_DISPLAYCHANGE),
         on::Timer<&CSettingsDlg::OnTimer>(),
         on::EndSession<&CSettingsDlg::OnEndSession>(),
         on::Command<&CSettingsDlg::OnTrayAbout>(IDM_TRAY_ABOUT),
@@ -259,6 +260,14 @@ Handled CSettingsDlg::OnClose()
 {
     DestroyWindow();
     return Handled::Yes;
+}
+
+// Every top-level window hears of a new display size, ours hidden or shown; the sparks keep to the
+// new screen from the next tick on.
+std::optional<LRESULT> CSettingsDlg::OnDisplayChange(WPARAM, LPARAM)
+{
+    m_engine.DisplayChanged();
+    return std::nullopt;
 }
 
 Handled CSettingsDlg::OnPaint()

@@ -38,6 +38,7 @@ private:
     HCURSOR OnQueryDragIcon();
     std::optional<LRESULT> OnTrayNotify(WPARAM iconId, LPARAM mouseMessage);
     std::optional<LRESULT> OnTaskbarCreated(WPARAM, LPARAM);
+    std::optional<LRESULT> OnDisplayChange(WPARAM, LPARAM);
     void OnTimer(UINT_PTR id);
     void OnEndSession(bool ending);
     void OnTrayAbout();

@@ -86,4 +86,8 @@ public:
     // The tray's animation command: stops both workers while the animation runs, and otherwise
     // starts both.
     void ToggleAnimation();
+
+    // The display's size changed: the input worker reads the screen's size again before its next
+    // tick, and frames from then on keep to it.
+    void DisplayChanged();
 };

@@ -1,6 +1,7 @@
 #include "workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -256,6 +257,9 @@ void InputTick(WorkerScreen& screen, bool& buttonHeld)
 
 namespace {
 
+// Set when the display's size changed, until the input worker has read it again.
+std::atomic<bool> g_displayChanged{false};
+
 // When the input worker's next tick is due, unset while none ticks. The render worker's ticks
 // follow it, so that a frame comes right after the input tick whose sparks it shows. Guarded by
 // g_engineLock.
@@ -330,10 +334,14 @@ void InputWorker()
     WorkerScreen screen(platform);
     TickSchedule schedule;
     bool buttonHeld = false;
-    const auto start = [&platform, &buttonHeld, &schedule] {
-        buttonHeld = false;
+    const auto readScreenSize = [&platform] {
+        g_displayChanged = false;
         g_screenWidth = platform.ScreenWidth();
         g_screenHeight = platform.ScreenHeight();
+    };
+    const auto start = [&buttonHeld, &schedule, &platform, &readScreenSize] {
+        buttonHeld = false;
+        readScreenSize();
         schedule.Restart(platform.Now());
     };
     // The input state is tested after each wait and the render state at the top of each tick;
@@ -349,6 +357,9 @@ void InputWorker()
 
     start();
     while (KeepRunning(InputSlot(), mayRun, start, end)) {
+        if (g_displayChanged) {
+            readScreenSize();
+        }
         TickTime due{};
         {
             std::lock_guard lock(g_engineLock);
@@ -400,6 +411,8 @@ bool StopWorkers(std::chrono::milliseconds timeout)
 
 bool CSparkEngine::StartRenderWorker() { return StartWorker(RenderSlot(), RenderWorker); }
 bool CSparkEngine::StartInputWorker() { return StartWorker(InputSlot(), InputWorker); }
+
+void CSparkEngine::DisplayChanged() { g_displayChanged = true; }
 
 void CSparkEngine::ToggleAnimation()
 {

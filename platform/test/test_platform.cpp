@@ -31,12 +31,14 @@ public:
     ColorRef GetPixel(int x, int y) override
     {
         owner_.pixelReads_.fetch_add(1, std::memory_order_relaxed);
-        return owner_.screen_.GetPixel(x, y);
+        return owner_.OnDisplay(x, y) ? owner_.screen_.GetPixel(x, y) : kInvalidColor;
     }
     void SetPixel(int x, int y, ColorRef color) override
     {
         owner_.pixelWrites_.fetch_add(1, std::memory_order_relaxed);
-        owner_.screen_.SetPixel(x, y, color);
+        if (owner_.OnDisplay(x, y)) {
+            owner_.screen_.SetPixel(x, y, color);
+        }
     }
 
 private:
@@ -63,7 +65,10 @@ public:
     LentAreas(const LentAreas&) = delete;
     LentAreas& operator=(const LentAreas&) = delete;
 
-    PixelRect Bounds() override { return areas_.Bounds(); }
+    PixelRect Bounds() override
+    {
+        return Intersection(areas_.Bounds(), {0, 0, owner_.reportedWidth_.load(), owner_.reportedHeight_.load()});
+    }
     bool ReadArea(const PixelRect& area, ColorRef* pixels) override
     {
         owner_.copiesIn_.fetch_add(1, std::memory_order_relaxed);
@@ -124,6 +129,11 @@ private:
 TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill)
     : screen_(width, height, fill), reportedWidth_(width), reportedHeight_(height)
 {
+}
+
+bool TestPlatform::OnDisplay(int x, int y) const
+{
+    return x >= 0 && y >= 0 && x < reportedWidth_.load() && y < reportedHeight_.load();
 }
 
 void TestPlatform::GiveBack()

@@ -68,6 +68,8 @@ public:
     };
     LayerRecord GetLayerRecord();
 
+    // A display of another size than the picture, as after a change of resolution: the screens
+    // lent from then on read kInvalidColor and write nothing outside it.
     void SetReportedScreenSize(std::int32_t width, std::int32_t height);
     void SetCursor(std::int32_t x, std::int32_t y);
     void SetCursorQueriesFail(bool fail);
@@ -164,6 +166,7 @@ private:
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
     Kind Track(Kind kindIfFirst);
     void GiveBack();
+    bool OnDisplay(int x, int y) const;
     // The counts as they stand; called with mutex_.
     Counts CountsLocked() const;
     void RecordAreaCall(AreaCall::Kind kind, const PixelRect& area);
@@ -176,8 +179,10 @@ private:
     MemorySurface screen_;
     Access access_ = Access::PerPixel;
     CallCost copyCost_ = kScreenCopyCost;
-    std::int32_t reportedWidth_;
-    std::int32_t reportedHeight_;
+    // The screen's size as the platform reports it, and as far as the lent screens reach: a picture
+    // larger than that holds what lies beyond the display. Read by the workers without the mutex.
+    std::atomic<std::int32_t> reportedWidth_;
+    std::atomic<std::int32_t> reportedHeight_;
     std::int32_t cursorX_ = 0;
     std::int32_t cursorY_ = 0;
     bool cursorFails_ = false;
