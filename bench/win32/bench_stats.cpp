@@ -47,6 +47,12 @@ void Table::Add(std::string name, std::string figure, std::string target, std::o
         {section_.empty() ? std::move(name) : section_ + ": " + name, std::move(figure), std::move(target), met});
 }
 
+void Table::AddConstant(std::string name, double measured, const char* constant, double value)
+{
+    Add(std::move(name), Format("%.0f", measured), Format("%s %.0f, within 2x", constant, value),
+        value >= measured / 2 && value <= measured * 2);
+}
+
 void Table::Print() const
 {
     std::size_t nameWidth = 4;

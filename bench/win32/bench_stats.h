@@ -68,6 +68,9 @@ Line FitLine(const std::vector<double>& xs, const std::vector<double>& ys);
 class Table {
 public:
     void Add(std::string name, std::string figure, std::string target = {}, std::optional<bool> met = {});
+    // A constant the program was tuned with beside what it measures now: met while the two are
+    // within a factor of two, near enough to plan the same copies, give or take a few.
+    void AddConstant(std::string name, double measured, const char* constant, double value);
     // A group of rows under one heading, e.g. the scenario and the surface.
     void Section(std::string heading);
     // As a Markdown table, so that tools/screen_bench.py can gather the rows of several runs.

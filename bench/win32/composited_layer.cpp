@@ -27,6 +27,16 @@ struct Display {
 };
 constexpr Display kDisplays[] = {{"screen", SparkDisplay::Screen}, {"layer", SparkDisplay::Layer}};
 
+// False, said in the table, when the platform was asked for a layer and could not make one.
+bool CanShow(Table& table, const Display& display, Win32Platform& platform)
+{
+    if (display.display == SparkDisplay::Layer && platform.Layer() == nullptr) {
+        table.Add("the layer could not be made", "");
+        return false;
+    }
+    return true;
+}
+
 void AddTicks(Table& table, const std::vector<double>& ticks, double p99Target, const char* targetText)
 {
     const double p99 = Percentile(ticks, 99);
@@ -121,13 +131,8 @@ void RunLayerCosts(Table& table)
     }
     layer->Hide();
     const Line line = FitLine(xs, ys);
-    const double worth = line.intercept / line.slope;
-    table.Add("one call", Format("%.3f ms", line.intercept));
-    table.Add("one point", Format("%.2f ns", line.slope * 1e6));
-    const auto constant = static_cast<double>(kLayerTileCallInPoints);
-    table.Add("a call in points", Format("%.0f", worth),
-              Format("kLayerTileCallInPoints %lld, within 2x", static_cast<long long>(kLayerTileCallInPoints)),
-              constant >= worth / 2 && constant <= worth * 2);
+    table.AddConstant("a call in points", line.intercept / line.slope, "kLayerTileCallInPoints",
+                      static_cast<double>(kLayerTileCallInPoints));
 }
 
 void RunLayerBurst(Table& table)
@@ -135,8 +140,7 @@ void RunLayerBurst(Table& table)
     for (const Display& display : kDisplays) {
         table.Section(Format("layer's burst, %s", display.name));
         Win32Platform real(ScreenAccess::Batched, display.display);
-        if (display.display == SparkDisplay::Layer && real.Layer() == nullptr) {
-            table.Add("the layer could not be made", "");
+        if (!CanShow(table, display, real)) {
             continue;
         }
         g_screenWidth = real.ScreenWidth();
@@ -176,8 +180,7 @@ void RunLayerSustained(Table& table)
     for (const Display& display : kDisplays) {
         table.Section(Format("layer's drag, %s", display.name));
         Win32Platform real(ScreenAccess::Batched, display.display);
-        if (display.display == SparkDisplay::Layer && real.Layer() == nullptr) {
-            table.Add("the layer could not be made", "");
+        if (!CanShow(table, display, real)) {
             continue;
         }
         ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());

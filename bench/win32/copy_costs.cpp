@@ -36,16 +36,10 @@ void RunCopyCosts(Table& table)
         times.push_back(Median(runs));
     }
     const Line line = FitLine(sizes, times);
-    const double worth = line.intercept / line.slope;
     table.Add("one call", Format("%.1f us", line.intercept * 1000));
     table.Add("one pixel", Format("%.2f ns", line.slope * 1e6));
-    // A constant within a factor of two of the measure plans the same copies, give or take a few.
-    const auto inStep = [worth](std::int64_t constant) {
-        return static_cast<double>(constant) >= worth / 2 && static_cast<double>(constant) <= worth * 2;
-    };
-    table.Add("a call in pixels", Format("%.0f", worth),
-              Format("kCopyCallInPixels %lld, within 2x", static_cast<long long>(kCopyCallInPixels)),
-              inStep(kCopyCallInPixels));
+    table.AddConstant("a call in pixels", line.intercept / line.slope, "kCopyCallInPixels",
+                      static_cast<double>(kCopyCallInPixels));
     table.Add("a call in pixels, composited Windows (published)",
               Format("kCompositedCopyCallInPixels %lld", static_cast<long long>(kCompositedCopyCallInPixels)));
     table.Add("a call in pixels, as this desktop plans", Format("%lld", static_cast<long long>(CopyCallInPixels())));
