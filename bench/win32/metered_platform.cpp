@@ -131,6 +131,10 @@ public:
             areas_->NewFrame();
         }
         frame_.boxes.assign(areas.begin(), areas.end());
+        // Room for the points of most frames, so that recording them does not grow the frame.
+        if (areas_ != nullptr) {
+            frame_.points.reserve(4096);
+        }
         start_ = Clock::now();
         inner_->Prepare(areas);
     }
