@@ -131,6 +131,8 @@ void RunLayerCosts(Table& table)
     }
     layer->Hide();
     const Line line = FitLine(xs, ys);
+    table.Add("one call", Format("%.3f ms", line.intercept));
+    table.Add("one point", Format("%.2f ns", line.slope * 1e6));
     table.AddConstant("a call in points", line.intercept / line.slope, "kLayerTileCallInPoints",
                       static_cast<double>(kLayerTileCallInPoints));
 }
