@@ -13,19 +13,24 @@ In a Wine session of its own, on a 1024x768 virtual X screen covered by a patter
     programs take turns, so that a change in the machine's load spreads over all of them.
 Then, in a session of its own on a composited X screen (--composite), over the same patterned
 window: emberwisp_screen_bench.exe layer, the layer against the drawing on the screen.
-Times are read from Linux: utime + stime of /proc/PID/stat in clock ticks. A missed target is
-printed as such; the exit code says only whether the figures could be taken.
+Times are read from Linux: utime + stime of /proc/PID/stat in clock ticks. Every figure of both
+sessions ends in one table (name, figure, target, met or missed); the exit code says only whether
+the figures could be taken.
 """
 
 import argparse
+import json
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPOSITORY = os.path.dirname(HERE)
 INNER = "EMBERWISP_SCREEN_BENCH_INNER"
+# Where a session leaves the rows of its figures for the table printed at the end.
+ROWS = "EMBERWISP_SCREEN_BENCH_ROWS"
 SCREEN_SIZE = "1024x768"
 # Away from the centre, where the burst is thrown, and from the program's fatal point.
 STILL_CURSOR = (300, 200)
@@ -115,20 +120,53 @@ def measure_idle(label, command, seconds, server):
     return program_end - program_start, server_end - server_start, wall_end - wall_start
 
 
-def print_idle(label, program, wine_server, wall, floor_share=None):
-    """One line of shares of one core; floor_share, when given, is what `together` is held to."""
+def idle_rows(label, program, wine_server, wall, floor_share=None):
+    """Rows of shares of one core, and the share together; floor_share, when given, is what
+    `together` is held to."""
     program_share = 100.0 * program / wall
     server_share = 100.0 * wine_server / wall
     together = program_share + server_share
-    note = ""
+    name = f"idle: {label}"
+    rows = [[f"{name}, program", f"{program_share:.2f} %", "", ""],
+            [f"{name}, wineserver", f"{server_share:.2f} %", "", ""],
+            [f"{name}, together", f"{together:.2f} %", "", ""]]
     if floor_share is not None:
         ratio = together / floor_share if floor_share > 0 else float("inf")
-        note = f"   {ratio:.2f}x the floor"
+        target, mark = "", ""
         if label == "program":
-            note += f" (target at most {IDLE_TARGET}x: {'met' if ratio <= IDLE_TARGET else 'missed'})"
-    print(f"  {label:8} program {program_share:5.2f} %   wineserver {server_share:5.2f} %   "
-          f"together {together:5.2f} %{note}", flush=True)
-    return together
+            target, mark = f"at most {IDLE_TARGET}x", "met" if ratio <= IDLE_TARGET else "missed"
+        rows.append([f"{name}, together against the floor", f"{ratio:.2f}x", target, mark])
+    return rows, together
+
+
+def print_rows(rows):
+    """Rows as one Markdown table, as the screen benchmark prints its own."""
+    widths = [max(len(row[k]) for row in [["name", "figure", "target", ""], *rows]) for k in range(4)]
+    widths[3] = max(widths[3], 6)
+
+    def line(row):
+        name, figure, target, mark = row
+        return (f"| {name:<{widths[0]}} | {figure:>{widths[1]}} | {target:<{widths[2]}} "
+                f"| {mark:<{widths[3]}} |")
+
+    print(line(["name", "figure", "target", ""]))
+    print(f"|{'-' * (widths[0] + 2)}|{'-' * (widths[1] + 1)}:|{'-' * (widths[2] + 2)}|"
+          f"{'-' * (widths[3] + 2)}|")
+    for row in rows:
+        print(line(row))
+    sys.stdout.flush()
+
+
+def is_table_line(line):
+    return line.startswith("|")
+
+
+def table_row(line):
+    """The cells of a row of the benchmark's table; None for its heading and its rule."""
+    cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
+    if len(cells) != 4 or cells[0] == "name" or set(cells[1]) <= set("-:"):
+        return None
+    return cells
 
 
 def run_idle(exes, seconds, rounds):
@@ -148,13 +186,14 @@ def run_idle(exes, seconds, rounds):
             figures = measure_idle(label, command, seconds, server)
             sums[label] = [total + figure for total, figure in zip(sums[label], figures)]
             if rounds > 1:
-                print(f"  round {turn + 1}: ", end="")
-                print_idle(label, *figures)
-    if rounds > 1:
-        print(f"  over all {rounds} rounds:")
-    floor_share = print_idle("floor", *sums["floor"])
+                shares = ", ".join(f"{row[0].rsplit(', ', 1)[1]} {row[1]}"
+                                   for row in idle_rows(label, *figures)[0])
+                print(f"  round {turn + 1}: {label}: {shares}", flush=True)
+    rows, floor_share = idle_rows("floor", *sums["floor"])
+    rows.insert(0, [f"idle: rounds of {seconds:.0f} s, the programs taking turns", str(rounds), "", ""])
     for label, _ in runs[1:]:
-        print_idle(label, *sums[label], floor_share)
+        rows += idle_rows(label, *sums[label], floor_share)[0]
+    return rows
 
 
 def run_inside(args, layer):
@@ -166,23 +205,41 @@ def run_inside(args, layer):
         if b"painted" not in line:
             sys.exit("screen_bench: the patterned window did not paint")
         subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
-        status = subprocess.call(["wine", exes["bench"], *(["layer"] if layer else [])])
+        bench = subprocess.Popen(["wine", exes["bench"], *(["layer"] if layer else [])],
+                                 stdout=subprocess.PIPE, text=True)
+        rows = []
+        for line in bench.stdout:
+            if is_table_line(line):
+                row = table_row(line)
+                if row:
+                    rows.append(row)
+            else:
+                print(line, end="", flush=True)
+        status = bench.wait()
         if status != 0:
             print(f"screen_bench: the screen benchmark ended with {status}", file=sys.stderr)
             return status
         if not layer and args.idle_rounds > 0:
-            run_idle(exes, args.idle_seconds, args.idle_rounds)
+            rows += run_idle(exes, args.idle_seconds, args.idle_rounds)
+        with open(os.environ[ROWS], "w", encoding="utf-8") as out:
+            json.dump(rows, out)
     finally:
         pattern.stdin.close()
         pattern.wait(timeout=30)
     return 0
 
 
-def run_session(options, inner):
-    environment = dict(os.environ, **{INNER: inner})
-    return subprocess.call([os.path.join(HERE, "wine_session.sh"), "--size", SCREEN_SIZE, *options,
-                            "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
-                           env=environment)
+def run_session(options, inner, rows_dir):
+    """The session's rows, and its exit code."""
+    rows_file = os.path.join(rows_dir, f"{inner}.json")
+    environment = dict(os.environ, **{INNER: inner, ROWS: rows_file})
+    status = subprocess.call([os.path.join(HERE, "wine_session.sh"), "--size", SCREEN_SIZE, *options,
+                              "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
+                             env=environment)
+    if not os.path.isfile(rows_file):
+        return [], status or 1
+    with open(rows_file, encoding="utf-8") as rows:
+        return json.load(rows), status
 
 
 def main():
@@ -191,9 +248,13 @@ def main():
     if inner:
         return run_inside(args, inner == "layer")
     executables(args)
-    status = run_session([], "screen")
-    print("On a composited screen, with no virtual desktop:", flush=True)
-    return run_session(["--composite"], "layer") or status
+    with tempfile.TemporaryDirectory() as rows_dir:
+        rows, status = run_session([], "screen", rows_dir)
+        print("On a composited screen, with no virtual desktop:", flush=True)
+        layer_rows, layer_status = run_session(["--composite"], "layer", rows_dir)
+    rows += [[f"composited, {name}", *rest] for name, *rest in layer_rows]
+    print_rows(rows)
+    return layer_status or status
 
 
 if __name__ == "__main__":

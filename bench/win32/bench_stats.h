@@ -4,15 +4,20 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
-// Times and percentiles, shared by the benchmark's scenarios.
+// Times, percentiles and the table of figures, shared by the benchmark's scenarios.
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+inline double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Nearest rank: the smallest value with at least `percent` of the values at or below it.
 inline double Percentile(std::vector<double> values, double percent)
@@ -25,13 +30,61 @@ inline double Percentile(std::vector<double> values, double percent)
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
-inline double Median(std::vector<double> values) { return Percentile(std::move(values), 50); }
+inline double Median(std::vector<double> values)
+{
+    return Percentile(std::move(values), 50);
+}
 
 inline double Worst(const std::vector<double>& values)
 {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-inline const char* Mark(bool met) { return met ? "met" : "missed"; }
+// One figure of each record.
+template <typename Record, typename Field>
+std::vector<double> Column(const std::vector<Record>& records, Field field)
+{
+    std::vector<double> values;
+    values.reserve(records.size());
+    for (const Record& record : records) {
+        values.push_back(static_cast<double>(field(record)));
+    }
+    return values;
+}
+
+// The least-squares line through (x, y): what a call costs (the intercept) and what each unit costs
+// (the slope).
+struct Line {
+    double intercept = 0;
+    double slope = 0;
+};
+Line FitLine(const std::vector<double>& xs, const std::vector<double>& ys);
+
+// printf into a string.
+[[gnu::format(gnu_printf, 1, 2)]] std::string Format(const char* format, ...);
+
+// Every figure of a run, one row each, printed together at the end: its name, the figure, and where
+// it has one, its target and whether the figure meets it.
+class Table {
+public:
+    void Add(std::string name, std::string figure, std::string target = {}, std::optional<bool> met = {});
+    // A constant the program was tuned with beside what it measures now: met while the two are
+    // within a factor of two, near enough to plan the same copies, give or take a few.
+    void AddConstant(std::string name, double measured, const char* constant, double value);
+    // A group of rows under one heading, e.g. the scenario and the surface.
+    void Section(std::string heading);
+    // As a Markdown table, so that tools/screen_bench.py can gather the rows of several runs.
+    void Print() const;
+
+private:
+    struct Row {
+        std::string name;
+        std::string figure;
+        std::string target;
+        std::optional<bool> met;
+    };
+    std::string section_;
+    std::vector<Row> rows_;
+};
 
 } // namespace bench

@@ -1,6 +1,6 @@
 #include "tick_bench.h"
 
-#include <cstdio>
+#include <cmath>
 
 #include "clock_run.h"
 #include "settings.h"
@@ -38,7 +38,7 @@ void TickLog::Clear()
     frameEnds_.clear();
 }
 
-void TickLog::Print(const char* name, Clock::duration length, double shownAfterMs) const
+void TickLog::AddTo(Table& table, Clock::duration length, double shownAfterMs) const
 {
     std::lock_guard lock(mutex_);
     const double seconds = std::chrono::duration<double>(length).count();
@@ -55,13 +55,14 @@ void TickLog::Print(const char* name, Clock::duration length, double shownAfterM
     const double frameRate = static_cast<double>(frameBegins_.size()) / seconds;
     const double inputRate = static_cast<double>(readings_.size()) / seconds;
     const double period = 1000.0 / 60;
-    std::printf("  %-10s frames %.1f/s, input ticks %.1f/s (target 60 +- 0.5: %s, %s)\n", name, frameRate, inputRate,
-                Mark(std::abs(frameRate - 60) <= 0.5), Mark(std::abs(inputRate - 60) <= 0.5));
-    std::printf("  %-10s between frames p50 %.2f ms, p99 %.2f ms (target at most 20: %s), most %.2f ms\n", "",
-                Median(gaps), Percentile(gaps, 99), Mark(Percentile(gaps, 99) <= 20), Worst(gaps));
-    std::printf("  %-10s cursor reading to its frame%s: p50 %.2f ms, p99 %.2f ms (target at most a period, %.2f: %s)\n",
-                "", shownAfterMs > 0 ? " shown" : "", Median(latencies), Percentile(latencies, 99), period,
-                Mark(Percentile(latencies, 99) <= period));
+    table.Add("frames a second", Format("%.1f", frameRate), "60 +- 0.5", std::abs(frameRate - 60) <= 0.5);
+    table.Add("input ticks a second", Format("%.1f", inputRate), "60 +- 0.5", std::abs(inputRate - 60) <= 0.5);
+    table.Add("between frames", Format("p50 %.2f, p99 %.2f ms", Median(gaps), Percentile(gaps, 99)),
+              "p99 at most 20 ms", Percentile(gaps, 99) <= 20);
+    table.Add("between frames, most", Format("%.2f ms", Worst(gaps)));
+    table.Add(shownAfterMs > 0 ? "cursor reading to its frame shown" : "cursor reading to its frame",
+              Format("p50 %.2f, p99 %.2f ms", Median(latencies), Percentile(latencies, 99)),
+              Format("p99 at most a period, %.2f ms", period), Percentile(latencies, 99) <= period);
 }
 
 namespace {
@@ -73,11 +74,11 @@ double TicksASecond(const std::vector<TickTime>& starts, TickTime length)
 
 } // namespace
 
-void PrintWindowsTickModel()
+void AddWindowsTickModel(Table& table)
 {
     constexpr TickTime kInterrupt = 15'625'000ns;
     constexpr TickTime kLength = 10s;
-    std::printf("Windows' timer model, virtual clock, 10 s, waits ending on the interrupt:\n");
+    table.Section("Windows' timer model (virtual clock, 10 s)");
     for (const TickTime interrupt : {kInterrupt, TickTime{1ms}}) {
         const auto ends = InterruptGrid(interrupt);
         // A sleep of 1000 / 60 ms after each tick, with a tick's work of 0 and of 5 ms.
@@ -86,18 +87,21 @@ void PrintWindowsTickModel()
             for (TickTime t{}; t < kLength; t = ends(t + work + 16ms, t + work)) {
                 starts.push_back(t);
             }
-            std::printf("  interrupt %6.3f ms, work %.0f ms: a sleep of 16 ms after each tick %5.1f ticks/s\n",
-                        std::chrono::duration<double, std::milli>(interrupt).count(),
-                        std::chrono::duration<double, std::milli>(work).count(), TicksASecond(starts, kLength));
+            table.Add(Format("interrupt %.3f ms, work %.0f ms, a sleep of 16 ms after it: ticks a second",
+                             std::chrono::duration<double, std::milli>(interrupt).count(),
+                             std::chrono::duration<double, std::milli>(work).count()),
+                      Format("%.1f", TicksASecond(starts, kLength)));
         }
         TestPlatform platform(64, 48);
         platform.SetWaitModel(ends);
         const SparkSettings settings = g_settings;
         const ClockRun run = RunWorkersOnClock(platform, kLength);
         g_settings = settings;
-        std::printf("  interrupt %6.3f ms: the workers' deadlines: %5.1f frames/s, %5.1f input ticks/s%s\n",
-                    std::chrono::duration<double, std::milli>(interrupt).count(), TicksASecond(run.render, kLength),
-                    TicksASecond(run.input, kLength), run.ran ? "" : " (the run did not finish)");
+        const double interruptMs = std::chrono::duration<double, std::milli>(interrupt).count();
+        const char* unfinished = run.ran ? "" : " (the run did not finish)";
+        table.Add(Format("interrupt %.3f ms, the workers' deadlines: frames a second%s", interruptMs, unfinished),
+                  Format("%.1f", TicksASecond(run.render, kLength)));
+        table.Add(Format("interrupt %.3f ms, the workers' deadlines: input ticks a second%s", interruptMs, unfinished),
+                  Format("%.1f", TicksASecond(run.input, kLength)));
     }
-    std::fflush(stdout);
 }

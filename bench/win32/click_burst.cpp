@@ -1,0 +1,149 @@
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "batched_surface.h"
+#include "frame_figures.h"
+#include "metered_platform.h"
+#include "renderer.h"
+#include "scenarios.h"
+#include "settings.h"
+#include "spark.h"
+#include "win32_platform.h"
+#include "workers.h"
+
+using namespace bench;
+
+namespace {
+
+// The time of every frame of one burst life, each a whole render tick.
+std::vector<double> RunLife(WorkerScreen& screen)
+{
+    std::lock_guard lock(g_engineLock);
+    StartBurst(screen);
+    std::vector<double> frames;
+    while (!g_sparks.empty()) {
+        const auto start = Clock::now();
+        RenderTick(screen);
+        frames.push_back(Ms(Clock::now() - start));
+    }
+    return frames;
+}
+
+// One copy in and one copy out of each area, through a screen kept as the program keeps it, with
+// nothing computed between: what a frame that copies those areas cannot go below.
+double CopyInAndOut(AreaScreen& screen, const std::vector<PixelRect>& areas, std::vector<ColorRef>& pixels)
+{
+    const auto start = Clock::now();
+    for (const PixelRect& area : areas) {
+        if (screen.ReadArea(area, pixels.data())) {
+            screen.WriteArea(area, pixels.data(), std::span(&area, 1));
+        }
+    }
+    return Ms(Clock::now() - start);
+}
+
+// Median and worst frame of each life.
+struct LifeFigures {
+    std::vector<double> medians;
+    std::vector<double> worsts;
+    std::size_t frames = 0;
+
+    void Add(const std::vector<double>& life)
+    {
+        medians.push_back(Median(life));
+        worsts.push_back(Worst(life));
+        frames = life.size();
+    }
+    double MedianFrame() const { return Median(medians); }
+    double WorstFrame() const { return Median(worsts); }
+
+    void AddTo(Table& table, const char* name) const
+    {
+        table.Add(Format("%s, median frame", name), Format("%.3f ms", MedianFrame()));
+        table.Add(Format("%s, worst frame", name),
+                  Format("%.3f ms (a life's %.3f to %.3f)", WorstFrame(),
+                         *std::min_element(worsts.begin(), worsts.end()), Worst(worsts)));
+    }
+};
+
+} // namespace
+
+void RunClickBurst(Table& table)
+{
+    std::printf("click burst...\n");
+    std::fflush(stdout);
+    Win32Platform real;
+    g_screenWidth = real.ScreenWidth();
+    g_screenHeight = real.ScreenHeight();
+
+    std::vector<std::unique_ptr<MeteredPlatform>> platforms;
+    std::vector<std::unique_ptr<WorkerScreen>> screens;
+    for (const Surface& surface : kSurfaces) {
+        platforms.push_back(std::make_unique<MeteredPlatform>(real, surface.batched));
+        screens.push_back(std::make_unique<WorkerScreen>(*platforms.back()));
+    }
+    // The areas each batched frame copies, from one life that is not timed: every life of the same
+    // seed on the same screen makes the same frames.
+    MeteredPlatform& batched = *platforms.back();
+    std::size_t sparks = 0;
+    {
+        WorkerScreen recorder(batched);
+        std::lock_guard lock(g_engineLock);
+        StartBurst(recorder);
+        sparks = g_sparks.size();
+        batched.TakeFrames();
+        while (!g_sparks.empty()) {
+            RenderTick(recorder);
+        }
+    }
+    const std::vector<FrameRecord> recorded = batched.TakeFrames();
+    std::int64_t largest = 0;
+    for (const FrameRecord& frame : recorded) {
+        for (const PixelRect& area : frame.areas) {
+            largest = std::max(largest, area.Size());
+        }
+    }
+    std::vector<ColorRef> pixels(static_cast<std::size_t>(largest));
+    const std::unique_ptr<AreaScreen> floorScreen = TakeScreenAreas();
+
+    std::vector<LifeFigures> figures(std::size(kSurfaces));
+    LifeFigures floor;
+    std::vector<FrameRecord> batchedFrames;
+    for (int life = 0; life < kBurstLives; ++life) {
+        for (std::size_t i = 0; i < std::size(kSurfaces); ++i) {
+            figures[i].Add(RunLife(*screens[i]));
+        }
+        std::vector<FrameRecord> frames = batched.TakeFrames();
+        batchedFrames.insert(batchedFrames.end(), frames.begin(), frames.end());
+        std::vector<double> copies;
+        for (const FrameRecord& frame : recorded) {
+            copies.push_back(CopyInAndOut(*floorScreen, frame.areas, pixels));
+        }
+        floor.Add(copies);
+    }
+
+    table.Section("burst");
+    table.Add("thrown at, on the screen", Format("(%d, %d) of %dx%d", g_screenWidth / 2, g_screenHeight / 2,
+                                                 g_screenWidth.load(), g_screenHeight.load()));
+    table.Add("lives, each figure their median", Format("%d", kBurstLives));
+    table.Add("sparks", Format("%zu", sparks));
+    table.Add("frames a life", Format("%zu", figures.front().frames));
+    for (std::size_t i = 0; i < std::size(kSurfaces); ++i) {
+        figures[i].AddTo(table, kSurfaces[i].name);
+    }
+    // The floor: one copy in and one write-back of each area a batched frame copies.
+    floor.AddTo(table, "floor (the batched copies alone)");
+    const LifeFigures& perPixel = figures.front();
+    const LifeFigures& batchedLife = figures.back();
+    const double speedUp = perPixel.WorstFrame() / batchedLife.WorstFrame();
+    const double overFloor = batchedLife.WorstFrame() / floor.WorstFrame();
+    table.Add("worst frame, per-pixel / batched", Format("%.1fx", speedUp), "at least 20x", speedUp >= 20);
+    table.Add("worst frame, batched / floor", Format("%.2fx", overFloor), "at most 1.5x", overFloor <= 1.5);
+    table.Section("burst, batched");
+    table.Add("frames over all lives", Format("%zu", batchedFrames.size()));
+    AddFrameFigures(table, batchedFrames);
+}

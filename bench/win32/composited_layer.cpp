@@ -1,0 +1,235 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "metered_platform.h"
+#include "renderer.h"
+#include "scenarios.h"
+#include "settings.h"
+#include "spark.h"
+#include "spark_layer.h"
+#include "win32_layer.h"
+#include "win32_platform.h"
+#include "workers.h"
+
+using namespace bench;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Display {
+    const char* name;
+    SparkDisplay display;
+};
+constexpr Display kDisplays[] = {{"screen", SparkDisplay::Screen}, {"layer", SparkDisplay::Layer}};
+
+// False, said in the table, when the platform was asked for a layer and could not make one.
+bool CanShow(Table& table, const Display& display, Win32Platform& platform)
+{
+    if (display.display == SparkDisplay::Layer && platform.Layer() == nullptr) {
+        table.Add("the layer could not be made", "");
+        return false;
+    }
+    return true;
+}
+
+void AddTicks(Table& table, const std::vector<double>& ticks, double p99Target, const char* targetText)
+{
+    const double p99 = Percentile(ticks, 99);
+    table.Add(Format("render tick (from a wait's end to the next), %zu ticks", ticks.size()),
+              Format("p50 %.3f, p99 %.3f ms", Median(ticks), p99), targetText, p99 < p99Target);
+    table.Add("worst render tick", Format("%.3f ms", Worst(ticks)));
+}
+
+// The layer's pictures frame by frame, its tiles and points, and what its thread made of them: the
+// pictures shown (the newest one handed over, when it had no time for every one) and the time in
+// UpdateLayeredWindow.
+class LayerFigures {
+public:
+    void AddFrame(const LayerImage& picture)
+    {
+        double points = 0;
+        for (const LayerTile& tile : picture.tiles) {
+            points += static_cast<double>(tile.bounds.Size());
+        }
+        if (!picture.tiles.empty()) {
+            points_.push_back(points);
+            tiles_.push_back(static_cast<double>(picture.tiles.size()));
+        }
+    }
+
+    void AddTo(Table& table) const
+    {
+        const LayerUpdateCounts now = LayerUpdates();
+        const std::int64_t calls = now.calls - start_.calls;
+        if (calls == 0) {
+            return;
+        }
+        const std::int64_t shown = now.picturesShown - start_.picturesShown;
+        const double callMs = static_cast<double>(now.microseconds - start_.microseconds) / 1000.0;
+        if (!points_.empty()) {
+            table.Add("layer tiles a frame", Format("p50 %.0f, most %.0f", Median(tiles_), Worst(tiles_)));
+            table.Add("layer points a frame", Format("p50 %.0f, p99 %.0f, most %.0f", Median(points_),
+                                                     Percentile(points_, 99), Worst(points_)));
+        }
+        table.Add("layer pictures shown of those handed",
+                  Format("%lld of %lld", static_cast<long long>(shown),
+                         static_cast<long long>(now.picturesHanded - start_.picturesHanded)));
+        table.Add("UpdateLayeredWindow calls", Format("%lld", static_cast<long long>(calls)));
+        table.Add("UpdateLayeredWindow, a call on average", Format("%.3f ms", callMs / static_cast<double>(calls)));
+        table.Add("UpdateLayeredWindow, a picture shown on average",
+                  Format("%.3f ms", callMs / static_cast<double>(std::max<std::int64_t>(1, shown))));
+        table.Add("on Windows: UpdateLayeredWindow calls a picture, and no read-back",
+                  Format("%.1f", static_cast<double>(calls) / static_cast<double>(std::max<std::int64_t>(1, shown))));
+        table.Add("on Windows: points a call",
+                  Format("%.0f", static_cast<double>(now.points - start_.points) / static_cast<double>(calls)));
+    }
+
+private:
+    LayerUpdateCounts start_ = LayerUpdates();
+    std::vector<double> points_;
+    std::vector<double> tiles_;
+};
+
+// What one update of the layer costs against its points: squares of sides 1 to 512, moved on every
+// update, and a straight line through the times.
+void RunLayerCosts(Table& table)
+{
+    table.Section("layer costs");
+    const std::unique_ptr<Win32Layer> layer = Win32Layer::Create();
+    if (layer == nullptr) {
+        table.Add("the layer could not be made", "");
+        return;
+    }
+    std::vector<double> xs;
+    std::vector<double> ys;
+    for (const int side : {1, 16, 64, 128, 256, 384, 512}) {
+        LayerImage image;
+        image.tiles.resize(1);
+        image.tiles[0].pixels.assign(static_cast<std::size_t>(side) * side, 0x80402010);
+        std::vector<double> times;
+        for (int k = 0; k < 15; ++k) {
+            image.tiles[0].bounds = {100 + k % 3, 100, 100 + k % 3 + side, 100 + side};
+            const LayerUpdateCounts before = LayerUpdates();
+            layer->Show(image);
+            // The layer's thread shows it in its own time.
+            LayerUpdateCounts after = LayerUpdates();
+            for (int wait = 0; wait < 1000 && after.calls == before.calls; ++wait) {
+                std::this_thread::sleep_for(1ms);
+                after = LayerUpdates();
+            }
+            times.push_back(static_cast<double>(after.microseconds - before.microseconds) / 1000.0);
+        }
+        table.Add(Format("%d x %d by UpdateLayeredWindow, moved, median of 15", side, side),
+                  Format("%.3f ms", Median(times)));
+        xs.push_back(static_cast<double>(side) * side);
+        ys.push_back(Median(times));
+    }
+    layer->Hide();
+    const Line line = FitLine(xs, ys);
+    table.Add("one call", Format("%.3f ms", line.intercept));
+    table.Add("one point", Format("%.2f ns", line.slope * 1e6));
+    table.AddConstant("a call in points", line.intercept / line.slope, "kLayerTileCost",
+                      static_cast<double>(kLayerTileCost.callInPoints));
+}
+
+void RunLayerBurst(Table& table)
+{
+    for (const Display& display : kDisplays) {
+        table.Section(Format("layer's burst, %s", display.name));
+        Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
+        if (!CanShow(table, display, real)) {
+            continue;
+        }
+        g_screenWidth = real.ScreenWidth();
+        g_screenHeight = real.ScreenHeight();
+        CountingPlatform counting(real);
+        const GdiObjectCounts objects = g_screenObjects.Counts();
+        std::vector<double> ticks;
+        LayerFigures layer;
+        {
+            WorkerScreen screen(counting);
+            std::lock_guard lock(g_engineLock);
+            for (int life = 0; life < kBurstLives; ++life) {
+                StartBurst(screen);
+                while (!g_sparks.empty()) {
+                    const auto start = Clock::now();
+                    RenderTick(screen);
+                    ticks.push_back(Ms(Clock::now() - start));
+                    layer.AddFrame(screen.Picture());
+                    // One frame a tick, as the program draws: the display takes each picture in its
+                    // own time, which back-to-back frames would wait for.
+                    std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<int>(kTickMs)));
+                }
+            }
+        }
+        table.Add("lives, a whole RenderTick a frame, one frame a tick", Format("%d", kBurstLives));
+        AddTicks(table, ticks, 4, "p99 under 4 ms for the layer");
+        table.Add("worst render tick under 4 ms", Worst(ticks) < 4 ? "yes" : "no", "yes for the layer",
+                  display.display == SparkDisplay::Layer ? std::optional<bool>(Worst(ticks) < 4) : std::nullopt);
+        table.Add("screen taken", Format("%d times", counting.Takes()));
+        table.Add("screen objects made", Format("%d", g_screenObjects.Counts().made - objects.made));
+        layer.AddTo(table);
+    }
+}
+
+void RunLayerSustained(Table& table)
+{
+    for (const Display& display : kDisplays) {
+        table.Section(Format("layer's drag, %s", display.name));
+        Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
+        if (!CanShow(table, display, real)) {
+            continue;
+        }
+        ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
+        const GdiObjectCounts objects = g_screenObjects.Counts();
+        const LayerFigures layer;
+        const LayerUpdateCounts before = LayerUpdates();
+        if (!RunWorkersScripted(scripted, display.name)) {
+            continue;
+        }
+        AddTicks(table, scripted.RenderTicks(), 12, "p99 under 12 ms for the layer");
+        const LayerUpdateCounts shown = LayerUpdates();
+        const std::int64_t pictures = shown.picturesShown - before.picturesShown;
+        const double shownAfterMs = real.Layer() != nullptr && pictures > 0
+                                        ? static_cast<double>(shown.showDelayMicroseconds -
+                                                              before.showDelayMicroseconds) /
+                                              static_cast<double>(pictures) / 1000
+                                        : 0;
+        scripted.Ticks().AddTo(table, kSustained, shownAfterMs);
+        if (real.Layer() != nullptr) {
+            table.Add("a picture handed over is shown after (added above)",
+                      Format("%.2f ms on average, %.2f at most", shownAfterMs,
+                             static_cast<double>(shown.showDelayMostMicroseconds) / 1000));
+        }
+        const std::vector<FrameRecord> frames = scripted.TakeFrames();
+        const auto reads = Column(frames, [](const FrameRecord& f) { return f.reads; });
+        table.Add("screen reads a frame", Format("p50 %.0f, most %.0f", Median(reads), Worst(reads)));
+        table.Add("screen objects made", Format("%d", g_screenObjects.Counts().made - objects.made));
+        table.Add("input worker's wait for the lock", Format("p99 %.3f ms", Percentile(scripted.LockWaits(), 99)));
+        if (real.Layer() != nullptr) {
+            layer.AddTo(table);
+        } else if (!frames.empty()) {
+            // Each read of the composed desktop on Windows is a read-back, reported at 1-20 ms a
+            // call.
+            const double p50 = Median(reads);
+            table.Add("on Windows, p50 reads' time at 1 and 20 ms a read-back",
+                      Format("%.0f and %.0f ms", p50, p50 * 20));
+        }
+    }
+}
+
+} // namespace
+
+void RunCompositedLayer(Table& table)
+{
+    std::printf("the layer on a composited screen...\n");
+    std::fflush(stdout);
+    RunLayerCosts(table);
+    RunLayerBurst(table);
+    RunLayerSustained(table);
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "bench_stats.h"
+#include "pixel_surface.h"
+#include "platform.h"
+#include "tick_bench.h"
+#include "win32_gdi_objects.h"
+#include "workers.h"
+
+// The platforms the scenarios run the program on: the real one, with the render worker's frames
+// recorded, and with the cursor and the button played from a clock.
+
+inline constexpr double kTickMs = 16;
+inline constexpr auto kSustained = std::chrono::seconds(10);
+inline constexpr auto kClickPeriod = std::chrono::milliseconds(500);
+inline constexpr std::uint32_t kBurstSeed = 12345;
+inline constexpr int kBurstLives = 7;
+
+// The GDI objects that the scenarios' screens make and free, counted as they pass.
+extern CountingGdiObjects g_screenObjects;
+
+// What one frame did with the screen.
+struct FrameRecord {
+    double frameMs = 0; // from the frame's Prepare to the end of its Flush
+    double readMs = 0;
+    double writeMs = 0;
+    double readToWriteMs = 0; // the longest time from an area's copy to its write-back
+    std::vector<double> lookToWriteMs; // each piece's, from the look at its points to the screen
+    int reads = 0;
+    int writes = 0;
+    int looks = 0; // one for each piece of a write-back
+    int clipRects = 0;
+    std::int64_t copied = 0;
+    std::vector<PixelRect> boxes; // what the frame named
+    std::vector<PixelRect> areas; // the areas copied in
+    // Every point the frame read or wrote, as y * 65536 + x, repeats and all: the glows' diamonds.
+    std::vector<std::int64_t> points;
+};
+
+// One way of reaching the screen, as the program can be built with it.
+struct Surface {
+    const char* name;
+    bool batched;
+};
+inline constexpr Surface kSurfaces[] = {{"per-pixel", false}, {"batched", true}};
+
+// Passes every call on to the platform it wraps.
+class ForwardingPlatform : public Platform {
+public:
+    explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+    std::unique_ptr<PixelSurface> TakeScreen() override { return inner_.TakeScreen(); }
+    std::int32_t ScreenWidth() override { return inner_.ScreenWidth(); }
+    std::int32_t ScreenHeight() override { return inner_.ScreenHeight(); }
+    bool GetCursorPos(std::int32_t& x, std::int32_t& y) override { return inner_.GetCursorPos(x, y); }
+    bool FullscreenProgramInFront() override { return inner_.FullscreenProgramInFront(); }
+    std::uint16_t GetLeftButtonState() override { return inner_.GetLeftButtonState(); }
+    void ShowErrorBox(std::string_view caption, std::string_view text) override { inner_.ShowErrorBox(caption, text); }
+    TickTime Now() override { return inner_.Now(); }
+    void WaitUntil(TickTime deadline) override { inner_.WaitUntil(deadline); }
+    void HoldFineTimer(bool hold) override { inner_.HoldFineTimer(hold); }
+    int IdleWaitMs() override { return inner_.IdleWaitMs(); }
+    std::uint32_t CurrentTime() override { return inner_.CurrentTime(); }
+    SparkLayer* Layer() override { return inner_.Layer(); }
+
+protected:
+    Platform& inner_;
+};
+
+// The inner platform, counting the screens taken from it.
+class CountingPlatform final : public ForwardingPlatform {
+public:
+    using ForwardingPlatform::ForwardingPlatform;
+    std::unique_ptr<PixelSurface> TakeScreen() override
+    {
+        ++takes_;
+        return inner_.TakeScreen();
+    }
+    int Takes() const { return takes_; }
+
+private:
+    std::atomic<int> takes_{0};
+};
+
+// The real platform whose render worker draws through a surface of its own, per-pixel or batched,
+// that records every frame while recording is on.
+class MeteredPlatform : public ForwardingPlatform {
+public:
+    MeteredPlatform(Platform& inner, bool batched) : ForwardingPlatform(inner), batched_(batched) {}
+
+    std::unique_ptr<PixelSurface> TakeScreen() override;
+
+    void SetRecording(bool recording) { recording_ = recording; }
+    std::vector<FrameRecord> TakeFrames();
+
+protected:
+    bool Recording() const { return recording_; }
+    virtual bool IsInputThread() const { return false; }
+
+private:
+    const bool batched_;
+    std::atomic<bool> recording_ = true;
+    std::mutex framesMutex_;
+    std::vector<FrameRecord> frames_;
+};
+
+// The real platform, with the cursor and the button played from a clock: the cursor sweeps the
+// screen back and forth and the button clicks every half second. The real queries are still made,
+// for their cost; only their answers are replaced. The screen is the real one.
+class ScriptedPlatform final : public MeteredPlatform {
+public:
+    ScriptedPlatform(Platform& inner, bool batched, std::int32_t width, std::int32_t height);
+
+    bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
+    std::uint16_t GetLeftButtonState() override;
+    // A frame's work begins with its look for a fullscreen program, under the engine lock.
+    bool FullscreenProgramInFront() override;
+    // A render tick is timed from the end of one wait to the start of the next; with no idle wait,
+    // every tick of the render worker ends in a wait.
+    void WaitUntil(TickTime deadline) override;
+    int IdleWaitMs() override { return 0; }
+
+    // The input worker's waits for the engine lock, and the render worker's ticks, in ms.
+    std::vector<double> LockWaits();
+    std::vector<double> RenderTicks();
+    const TickLog& Ticks() const { return ticks_; }
+
+protected:
+    bool IsInputThread() const override;
+
+private:
+    const std::int32_t width_;
+    const std::int32_t height_;
+    const bench::Clock::time_point start_;
+    std::int64_t lastPress_ = -1;
+    std::mutex timesMutex_;
+    std::vector<double> lockWaits_;
+    std::vector<double> renderTicks_;
+    TickLog ticks_;
+};
+
+// Replaces the spark list with the default click burst of kBurstSeed at the centre of the screen,
+// with the colour under it read as the input worker reads it. The caller holds g_engineLock.
+void StartBurst(WorkerScreen& screen);
+
+// The real workers on the scripted platform for the sustained time, from an empty list, then
+// recording stops and the sparks in the air are drawn out. False, said under `name`, when they
+// could not start or stop.
+bool RunWorkersScripted(ScriptedPlatform& scripted, const char* name);
