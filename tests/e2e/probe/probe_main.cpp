@@ -451,14 +451,21 @@ void PaintPattern(HWND hwnd, const PatternWindow& window) {
   EndPaint(hwnd, &paint);
 }
 
+// What a window of the probe's was made for, kept in its user data from WM_NCCREATE on.
+template <typename T>
+T* WindowObject(HWND hwnd, UINT message, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* window = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    return window;
+  }
+  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
 // Reports every WM_PAINT, so that a test can tell whether something repainted the window and
 // which picture it shows.
 LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* window = reinterpret_cast<PatternWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (message == WM_NCCREATE) {
-    window = static_cast<PatternWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-  }
+  auto* window = WindowObject<PatternWindow>(hwnd, message, lParam);
   if (!window) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_PAINT:
@@ -565,11 +572,7 @@ void DrawAnimator(HWND hwnd, HDC dc, int frame) {
 }
 
 LRESULT CALLBACK AnimatorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* window = reinterpret_cast<Animator*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (message == WM_NCCREATE) {
-    window = static_cast<Animator*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-  }
+  auto* window = WindowObject<Animator>(hwnd, message, lParam);
   if (!window) return DefWindowProcW(hwnd, message, wParam, lParam);
   const auto report = [window](const wchar_t* what) {
     if (window->ready) Json().Str("asked", what).Print();
@@ -653,11 +656,7 @@ void FillFlasher(HWND hwnd, HDC dc, int flashes) {
 }
 
 LRESULT CALLBACK FlasherProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* window = reinterpret_cast<Flasher*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (message == WM_NCCREATE) {
-    window = static_cast<Flasher*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
-  }
+  auto* window = WindowObject<Flasher>(hwnd, message, lParam);
   if (!window) return DefWindowProcW(hwnd, message, wParam, lParam);
   switch (message) {
     case WM_ERASEBKGND:
