@@ -80,13 +80,14 @@ TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
                 s.savedGlow.clear();
             }
             std::swap(g_sparks, fresh);
+            FrameFootprint footprint;
+            PlanFrame(footprint, true);
             DrawSparks(painted);
             std::swap(g_sparks, fresh);
-            // A spark whose point already shows the spark colour is left out on the screen only.
-            const bool ownColour = std::any_of(fresh.begin(), fresh.end(), [](const Spark& s) {
-                return s.hidden && s.ticksLeft > 0 && s.x >= 0 && s.x < kW && s.y >= 0 && s.y < kH &&
-                       (s.x != s.prevX || s.y != s.prevY);
-            });
+            // A spark whose point already shows the spark colour is left out on the screen only:
+            // fewer are shown than the frame set out to paint.
+            const auto drawn = std::count_if(fresh.begin(), fresh.end(), [](const Spark& s) { return !s.hidden; });
+            const bool ownColour = static_cast<std::size_t>(drawn) < footprint.painted.size();
             if (ownColour) {
                 ++ownColourFrames;
             } else {

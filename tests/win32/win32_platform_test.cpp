@@ -270,13 +270,45 @@ TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainte
     }
 }
 
+// The real platform with the mouse played by the test: the cursor and the left button read what
+// it sets; everything else is the real platform's.
+class PlayedMouse final : public Platform {
+public:
+    explicit PlayedMouse(Win32Platform& real) : real_(real) {}
+
+    std::unique_ptr<PixelSurface> TakeScreen() override { return real_.TakeScreen(); }
+    SparkLayer* Layer() override { return real_.Layer(); }
+    std::int32_t ScreenWidth() override { return real_.ScreenWidth(); }
+    std::int32_t ScreenHeight() override { return real_.ScreenHeight(); }
+    bool GetCursorPos(std::int32_t& x, std::int32_t& y) override
+    {
+        x = cursorX;
+        y = cursorY;
+        return true;
+    }
+    std::uint16_t GetLeftButtonState() override { return button; }
+    bool FullscreenProgramInFront() override { return real_.FullscreenProgramInFront(); }
+    void ShowErrorBox(std::string_view caption, std::string_view text) override { real_.ShowErrorBox(caption, text); }
+    TickTime Now() override { return real_.Now(); }
+    void WaitUntil(TickTime deadline) override { real_.WaitUntil(deadline); }
+    std::uint32_t CurrentTime() override { return real_.CurrentTime(); }
+
+    std::int32_t cursorX = 0;
+    std::int32_t cursorY = 0;
+    std::uint16_t button = 0;
+
+private:
+    Win32Platform& real_;
+};
+
 // The area screens keep their objects: over a long drag with clicks, played twice the same way,
 // the second time makes no device context or DIB, and all are freed once the workers' screens
 // are given back.
 TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTheEnd)
 {
     CountingGdiObjects objects;
-    Win32Platform platform(kDefaultScreenAccess, SparkDisplay::Screen, objects);
+    Win32Platform real(kDefaultScreenAccess, SparkDisplay::Screen, objects);
+    PlayedMouse platform(real);
     LoadDefaults();
     g_screenWidth = platform.ScreenWidth();
     g_screenHeight = platform.ScreenHeight();
@@ -284,16 +316,17 @@ TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTh
     {
         WorkerScreen input(platform);
         WorkerScreen render(platform);
+        bool buttonHeld = false;
         for (int pass = 0; pass < 2; ++pass) {
             g_sparks.clear();
+            g_cursor = {};
             SeedRandom(2026);
             for (int tick = 0; tick < 240 || !g_sparks.empty(); ++tick) {
                 if (tick < 240) {
-                    g_prevCursor = g_cursor;
-                    g_cursor.x = 40 + tick * 4;
-                    g_cursor.y = 300 + static_cast<int>(120 * std::sin(tick * 0.05));
-                    g_cursor.color = input.Get().GetPixel(g_cursor.x, g_cursor.y);
-                    SpawnSparks(tick % 30 == 0 ? "MouseClick" : "MouseMove");
+                    platform.cursorX = 40 + tick * 4;
+                    platform.cursorY = 300 + static_cast<int>(120 * std::sin(tick * 0.05));
+                    platform.button = tick % 30 == 0 ? 0x8000 : 0;
+                    InputTick(input, buttonHeld);
                 }
                 RenderTick(render);
             }
@@ -655,6 +688,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     // in which no spark falls on a point already showing the spark colour: the screen leaves such
     // a spark out, the layer shows it.
     MemorySurface painted(width, height);
+    FrameFootprint footprint;
     bool ownColour = true;
     for (int step = 0; step < 30 && ownColour; ++step) {
         StepSparks();
@@ -665,13 +699,14 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
         }
         std::vector<Spark> fresh = g_sparks;
         std::swap(g_sparks, fresh);
+        PlanFrame(footprint, true);
         DrawSparks(painted);
         std::swap(g_sparks, fresh);
-        ownColour = std::any_of(fresh.begin(), fresh.end(), [](const Spark& s) {
-            return s.hidden && s.ticksLeft > 0 && (s.x != s.prevX || s.y != s.prevY);
-        });
+        const auto shown = std::count_if(fresh.begin(), fresh.end(), [](const Spark& s) { return !s.hidden; });
+        ownColour = static_cast<std::size_t>(shown) < footprint.painted.size();
     }
     ASSERT_FALSE(ownColour);
+    ASSERT_FALSE(footprint.painted.empty());
     // Small tiles, so that several windows make up the picture.
     LayerImage image;
     ComposeSparks(image, {256, JoinBy::HeldPoints});
@@ -681,9 +716,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     }
 
     layer_->Show(image);
-    const Spark& first = *std::find_if(g_sparks.begin(), g_sparks.end(), [](const Spark& s) {
-        return s.ticksLeft > 0 && (s.x != s.prevX || s.y != s.prevY);
-    });
+    const GlowDiamond& first = footprint.painted.front();
     const PixelRect centre{first.x, first.y, first.x + 1, first.y + 1};
     ASSERT_TRUE(PumpUntil([&] { return Read(centre)[0] == g_settings.sparkColor; })) << "the layer is not shown";
 
