@@ -229,7 +229,7 @@ ScreenCalls CountBurst(TestPlatform::Access access)
     platform.SetScreenAccess(access);
     UseDefaults();
     SpawnBurst(platform.Screen());
-    WorkerScreen render(platform);
+    WorkerDisplay render(platform);
     ScreenCalls calls;
     while (!g_sparks.empty()) {
         CountTick(platform, [&] { RenderTick(render); }, calls);
@@ -250,8 +250,8 @@ ScreenCalls CountSustained(TestPlatform::Access access)
     UseDefaults();
     g_sparks.clear();
     SeedRandom(kSeed);
-    WorkerScreen input(platform);
-    WorkerScreen render(platform);
+    WorkerDisplay input(platform);
+    WorkerDisplay render(platform);
     bool buttonHeld = false;
     ScreenCalls calls;
     for (int tick = 0; tick < kTicks; ++tick) {

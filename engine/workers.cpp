@@ -139,7 +139,7 @@ void RenderFrame(PixelSurface& screen)
     Frame([&screen] { DrawSparks(screen); });
 }
 
-void TakeSparksOff(WorkerScreen& screen)
+void TakeSparksOff(WorkerDisplay& screen)
 {
     if (SparkLayer* layer = screen.Layer()) {
         layer->Hide();
@@ -163,7 +163,7 @@ int g_fullscreenTicks = 0;
 // to the front it is still painting itself over the sparks, and the pixels put back in that
 // moment could land on its picture; so the sparks come off one tick later, over what it painted.
 // A layer puts nothing back and is hidden at once.
-void RenderTick(WorkerScreen& screen)
+void RenderTick(WorkerDisplay& screen)
 {
     if (g_sparks.empty()) {
         return;
@@ -194,7 +194,7 @@ namespace {
 bool g_cursorColorRead = true;
 
 // No burst is thrown over a fullscreen program.
-void SpawnAtCursor(WorkerScreen& screen, std::string_view kind)
+void SpawnAtCursor(WorkerDisplay& screen, std::string_view kind)
 {
     if (screen.OfPlatform().FullscreenProgramInFront()) {
         return;
@@ -212,7 +212,7 @@ void SpawnAtCursor(WorkerScreen& screen, std::string_view kind)
 
 } // namespace
 
-void InputTick(WorkerScreen& screen, bool& buttonHeld)
+void InputTick(WorkerDisplay& screen, bool& buttonHeld)
 {
     Platform& platform = screen.OfPlatform();
     const SparkSettings& s = g_settings;
@@ -288,7 +288,7 @@ void RenderWorker()
             platform.HoldFineTimer(hold);
         }
     };
-    WorkerScreen screen(platform);
+    WorkerDisplay screen(platform);
     const auto mayRun = [] { return g_renderState == STATE_RUNNING; };
     // A stopped animation leaves nothing on the screen; the list stays for a restart.
     const auto end = [&screen, &holdFineTimer] {
@@ -331,7 +331,7 @@ void RenderWorker()
 void InputWorker()
 {
     Platform& platform = CurrentPlatform();
-    WorkerScreen screen(platform);
+    WorkerDisplay screen(platform);
     TickSchedule schedule;
     bool buttonHeld = false;
     const auto readScreenSize = [&platform] {

@@ -13,15 +13,15 @@
 void RenderWorker();
 void InputWorker();
 
-// A worker's way to the screen. It is taken at the first tick that touches the screen and kept,
-// with everything the platform builds behind it, until the worker ends or, for the render
-// worker, goes idle: a steady tick makes nothing anew, and an idle program holds no frame's
-// memory.
-class WorkerScreen {
+// Where a worker shows the sparks: the platform's layer with the worker's picture for it, or the
+// screen. The screen is taken at the first tick that touches it and kept, with everything the
+// platform builds behind it, until the worker ends or, for the render worker, goes idle: a steady
+// tick makes nothing anew, and an idle program holds no frame's memory.
+class WorkerDisplay {
 public:
-    explicit WorkerScreen(Platform& platform) : platform_(platform) {}
-    WorkerScreen(const WorkerScreen&) = delete;
-    WorkerScreen& operator=(const WorkerScreen&) = delete;
+    explicit WorkerDisplay(Platform& platform) : platform_(platform) {}
+    WorkerDisplay(const WorkerDisplay&) = delete;
+    WorkerDisplay& operator=(const WorkerDisplay&) = delete;
 
     Platform& OfPlatform() { return platform_; }
     // The layer the sparks are shown on instead of the screen, if the platform has one, and the
@@ -57,11 +57,11 @@ void RenderFrame(PixelSurface& screen);
 // One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. `buttonHeld`
 // belongs to one input worker: set when its click burst is thrown, cleared once the button reads
 // fully released.
-void RenderTick(WorkerScreen& screen);
+void RenderTick(WorkerDisplay& screen);
 // Takes the painted sparks off the screen, taking the screen only if one is painted, or hides the
 // layer; the caller holds g_engineLock.
-void TakeSparksOff(WorkerScreen& screen);
-void InputTick(WorkerScreen& screen, bool& buttonHeld);
+void TakeSparksOff(WorkerDisplay& screen);
+void InputTick(WorkerDisplay& screen, bool& buttonHeld);
 
 // Ends the render worker's idle wait, or the next one to begin: there is work, or a run state
 // changed.

@@ -144,8 +144,8 @@ int main(int argc, char** argv)
 
     std::vector<SheetTile> tiles;
     std::size_t peakSparks = 0;
-    WorkerScreen inputScreen(platform);
-    WorkerScreen renderScreen(platform);
+    WorkerDisplay inputScreen(platform);
+    WorkerDisplay renderScreen(platform);
     bool buttonHeld = false;
     std::int32_t tick = 0;
     {

@@ -20,7 +20,7 @@ using namespace bench;
 namespace {
 
 // The time of every frame of one burst life, each a whole render tick.
-std::vector<double> RunLife(WorkerScreen& screen)
+std::vector<double> RunLife(WorkerDisplay& screen)
 {
     std::lock_guard lock(g_engineLock);
     StartBurst(screen);
@@ -81,17 +81,17 @@ void RunClickBurst(Table& table)
     g_screenHeight = real.ScreenHeight();
 
     std::vector<std::unique_ptr<MeteredPlatform>> platforms;
-    std::vector<std::unique_ptr<WorkerScreen>> screens;
+    std::vector<std::unique_ptr<WorkerDisplay>> screens;
     for (const Surface& surface : kSurfaces) {
         platforms.push_back(std::make_unique<MeteredPlatform>(real, surface.batched));
-        screens.push_back(std::make_unique<WorkerScreen>(*platforms.back()));
+        screens.push_back(std::make_unique<WorkerDisplay>(*platforms.back()));
     }
     // The areas each batched frame copies, from one life that is not timed: every life of the same
     // seed on the same screen makes the same frames.
     MeteredPlatform& batched = *platforms.back();
     std::size_t sparks = 0;
     {
-        WorkerScreen recorder(batched);
+        WorkerDisplay recorder(batched);
         std::lock_guard lock(g_engineLock);
         StartBurst(recorder);
         sparks = g_sparks.size();

@@ -152,7 +152,7 @@ void RunLayerBurst(Table& table)
         std::vector<double> ticks;
         LayerFigures layer;
         {
-            WorkerScreen screen(counting);
+            WorkerDisplay screen(counting);
             std::lock_guard lock(g_engineLock);
             for (int life = 0; life < kBurstLives; ++life) {
                 StartBurst(screen);

@@ -299,7 +299,7 @@ bool ScriptedPlatform::IsInputThread() const
     return t_inputThread;
 }
 
-void StartBurst(WorkerScreen& screen)
+void StartBurst(WorkerDisplay& screen)
 {
     g_sparks.clear();
     SeedRandom(kBurstSeed);

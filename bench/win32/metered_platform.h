@@ -148,7 +148,7 @@ private:
 
 // Replaces the spark list with the default click burst of kBurstSeed at the centre of the screen,
 // with the colour under it read as the input worker reads it. The caller holds g_engineLock.
-void StartBurst(WorkerScreen& screen);
+void StartBurst(WorkerDisplay& screen);
 
 // The real workers on the scripted platform for the sustained time, from an empty list, then
 // recording stops and the sparks in the air are drawn out. False, said under `name`, when they

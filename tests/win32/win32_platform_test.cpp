@@ -206,7 +206,7 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
         g_cursor = {width / 2, height / 2, pattern[static_cast<std::size_t>(height / 2) * width + width / 2]};
         g_prevCursor = g_cursor;
         SpawnSparks("MouseClick");
-        WorkerScreen render(platform);
+        WorkerDisplay render(platform);
         while (!g_sparks.empty()) {
             RenderTick(render);
             frames[access == ScreenAccess::Batched ? 1 : 0].push_back(Capture(width, height));
@@ -314,8 +314,8 @@ TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTh
     g_screenHeight = platform.ScreenHeight();
     GdiObjectCounts afterFirst;
     {
-        WorkerScreen input(platform);
-        WorkerScreen render(platform);
+        WorkerDisplay input(platform);
+        WorkerDisplay render(platform);
         bool buttonHeld = false;
         for (int pass = 0; pass < 2; ++pass) {
             g_sparks.clear();
@@ -775,8 +775,8 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
     g_sparks.clear();
     SeedRandom(77);
     const LayerUpdateCounts updates = LayerUpdates();
-    WorkerScreen render(platform);
-    WorkerScreen input(platform);
+    WorkerDisplay render(platform);
+    WorkerDisplay input(platform);
     bool buttonHeld = false;
     for (int tick = 0; tick < 90; ++tick) {
         g_cursor = {200 + 6 * tick, 300 + (tick % 15) * 4, 0};

@@ -285,8 +285,8 @@ TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint
                 platform.SetCursor(20, 15);
                 g_cursor = {20, 15, 0};
                 g_prevCursor = g_cursor;
-                WorkerScreen render(platform);
-                WorkerScreen input(platform);
+                WorkerDisplay render(platform);
+                WorkerDisplay input(platform);
                 bool held = false;
                 for (; tick < 300 && (tick == 0 || !g_sparks.empty()); ++tick) {
                     platform.SetButtonSteady(tick == 0 ? 0x8000 : 0);

@@ -78,7 +78,7 @@ public:
     // Runs in every tick between the input worker's tick and the render worker's.
     std::function<void()> beforeRender;
     // The render worker's screen, kept for the scene's life as a worker keeps it.
-    WorkerScreen& RenderScreen() { return renderScreen_; }
+    WorkerDisplay& RenderScreen() { return renderScreen_; }
 
 private:
     static SparkSettings RandomSettings(Rng& rng)
@@ -154,8 +154,8 @@ private:
 
     Rng rng_;
     TestPlatform& platform_;
-    WorkerScreen renderScreen_;
-    WorkerScreen inputScreen_;
+    WorkerDisplay renderScreen_;
+    WorkerDisplay inputScreen_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int32_t cursorX_ = 0;

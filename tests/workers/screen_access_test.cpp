@@ -104,8 +104,8 @@ TEST_F(IdleTickTest, AnIdleTickOfEitherWorkerMakesNoScreenCall)
     for (const auto access : {TestPlatform::Access::PerPixel, TestPlatform::Access::Batched}) {
         platform_.SetScreenAccess(access);
         const TestPlatform::Counts before = platform_.GetCounts();
-        WorkerScreen input(platform_);
-        WorkerScreen render(platform_);
+        WorkerDisplay input(platform_);
+        WorkerDisplay render(platform_);
         bool buttonHeld = false;
         g_cursor = {10, 10, 0};
         platform_.SetCursor(10, 10);
@@ -143,7 +143,7 @@ TEST_F(IdleTickTest, TheColourUnderTheCursorIsReadOnceInTheTickOfABurst)
         platform_.SetCursor(30, 20);
         platform_.SetButtonSteady(0x8000); // a movement burst and a click burst in one tick
         const TestPlatform::Counts before = platform_.GetCounts();
-        WorkerScreen input(platform_);
+        WorkerDisplay input(platform_);
         bool buttonHeld = false;
         {
             std::lock_guard lock(g_engineLock);
