@@ -11,8 +11,12 @@ In a Wine session of its own, on a 1024x768 virtual X screen covered by a patter
     button every 16 ms), for emberwisp.exe of the build, and for --before EXE when given (an
     older build, to compare). One program runs at a time, since the server is shared; the
     programs take turns, so that a change in the machine's load spreads over all of them.
+  - memory: the resident memory of emberwisp.exe idle, at its peak over a ten-second drag with
+    clicks (xdotool), and once the drag has ended and the sparks are gone, from
+    /proc/PID/status.
 Then, in a session of its own on a composited X screen (--composite), over the same patterned
-window: emberwisp_screen_bench.exe layer, the layer against the drawing on the screen.
+window: emberwisp_screen_bench.exe layer, the layer against the drawing on the screen, and the
+memory of emberwisp.exe /overlay.
 Times are read from Linux: utime + stime of /proc/PID/stat in clock ticks. Every figure of both
 sessions ends in one table (name, figure, target, met or missed); the exit code says only whether
 the figures could be taken.
@@ -196,6 +200,54 @@ def run_idle(exes, seconds, rounds):
     return rows
 
 
+def status_kb(pid, field):
+    """A field of /proc/PID/status in kB: VmRSS is the resident memory now, VmHWM its peak."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    sys.exit(f"screen_bench: no {field} for process {pid}")
+
+
+def run_memory(exes, layer):
+    """The program's resident memory idle, at its peak over a ten-second drag with a click every
+    half second, and once the drag has ended and the sparks are gone."""
+    command = [exes["program"], "/overlay" if layer else "/screen"]
+    process = subprocess.Popen(["wine", *command], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, cwd=os.environ["WINEPREFIX"])
+    try:
+        subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
+        time.sleep(SETTLE_SECONDS)
+        if process.poll() is not None:
+            sys.exit(f"screen_bench: the program ended early with {process.returncode}")
+        idle = status_kb(process.pid, "VmRSS")
+        width, height = map(int, SCREEN_SIZE.split("x"))
+        steps = []
+        for k in range(600):
+            x = 40 + (k * 7) % (width - 80)
+            y = 60 + (k * 5) % (height - 120)
+            steps += ["mousemove", str(x), str(y)]
+            if k % 30 == 0:
+                steps += ["mousedown", "1", "sleep", "0.05", "mouseup", "1"]
+            steps += ["sleep", "0.016"]
+        subprocess.run(["xdotool", *steps], check=True)
+        subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
+        time.sleep(3)  # the last sparks die, and the render worker goes idle
+        peak = status_kb(process.pid, "VmHWM")
+        after = status_kb(process.pid, "VmRSS")
+    finally:
+        if process.poll() is None:
+            process.kill()
+        process.wait()
+    time.sleep(1)
+    way = "layer" if layer else "screen"
+    grown = (after - idle) / 1024
+    return [[f"memory, {way}: resident, idle", f"{idle / 1024:.1f} MB", "", ""],
+            [f"memory, {way}: resident at its peak over a 10 s drag with clicks", f"{peak / 1024:.1f} MB", "", ""],
+            [f"memory, {way}: resident once the drag has ended, against idle", f"+{grown:.1f} MB",
+             "at most +8 MB", "met" if grown <= 8 else "missed"]]
+
+
 def run_inside(args, layer):
     exes = executables(args)
     pattern = subprocess.Popen(["wine", exes["probe"], "pattern"], stdin=subprocess.PIPE,
@@ -221,6 +273,7 @@ def run_inside(args, layer):
             return status
         if not layer and args.idle_rounds > 0:
             rows += run_idle(exes, args.idle_seconds, args.idle_rounds)
+        rows += run_memory(exes, layer)
         with open(os.environ[ROWS], "w", encoding="utf-8") as out:
             json.dump(rows, out)
     finally:
