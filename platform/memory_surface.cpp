@@ -23,19 +23,30 @@ void MemorySurface::SetPixel(int x, int y, ColorRef color)
     }
 }
 
-bool MemoryAreaScreen::ReadArea(const PixelRect& area, ColorRef* pixels)
+namespace {
+
+// The picture's points of a rectangle, row by row, counted as one call; none when the calls fail.
+bool CopyOut(MemorySurface& picture, const PixelRect& rect, ColorRef* pixels, bool fail, int& calls,
+             std::int64_t& points)
 {
-    ++copiesIn;
-    if (failReads) {
+    ++calls;
+    if (fail) {
         return false;
     }
-    pixelsIn += area.Size();
-    for (std::int32_t y = area.top; y < area.bottom; ++y) {
-        for (std::int32_t x = area.left; x < area.right; ++x) {
-            *pixels++ = picture_.GetPixel(x, y);
+    points += rect.Size();
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        for (std::int32_t x = rect.left; x < rect.right; ++x) {
+            *pixels++ = picture.GetPixel(x, y);
         }
     }
     return true;
+}
+
+} // namespace
+
+bool MemoryAreaScreen::ReadArea(const PixelRect& area, ColorRef* pixels)
+{
+    return CopyOut(picture_, area, pixels, failReads, copiesIn, pixelsIn);
 }
 
 bool MemoryAreaScreen::StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
@@ -52,17 +63,7 @@ bool MemoryAreaScreen::StageWrite(const PixelRect& area, const ColorRef* pixels,
 
 bool MemoryAreaScreen::Look(const PixelRect& piece, ColorRef* pixels)
 {
-    ++looks;
-    if (failLooks) {
-        return false;
-    }
-    pixelsLooked += piece.Size();
-    for (std::int32_t y = piece.top; y < piece.bottom; ++y) {
-        for (std::int32_t x = piece.left; x < piece.right; ++x) {
-            *pixels++ = picture_.GetPixel(x, y);
-        }
-    }
-    return true;
+    return CopyOut(picture_, piece, pixels, failLooks, looks, pixelsLooked);
 }
 
 void MemoryAreaScreen::Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone)
