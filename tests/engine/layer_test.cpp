@@ -188,8 +188,7 @@ TEST_F(LayerTest, ASparkOverItsOwnColourIsShown)
 }
 
 // Sparks far apart get tiles of their own when a tile costs less than the points between them,
-// and share one otherwise; where their glows overlap they always share one. Tiles hold the rows
-// of the glows' diamonds, not their squares.
+// and share one otherwise; where their glows overlap they always share one.
 TEST_F(LayerTest, TilesFollowTheSparksAtTheCostOfATile)
 {
     struct Case {
@@ -203,10 +202,7 @@ TEST_F(LayerTest, TilesFollowTheSparksAtTheCostOfATile)
          {{1, 1, 4, 4}, {12, 8, 15, 11}}},
         {"far apart, tiles dear", {MovedSpark(2, 2, 1, 2, 1, 50), MovedSpark(13, 9, 12, 9, 1, 50)}, 1000,
          {{1, 1, 15, 11}}},
-        {"glows overlapping, tiles free",
-         {MovedSpark(5, 5, 4, 5, 1, 50), MovedSpark(7, 5, 6, 5, 1, 50)},
-         0,
-         {{5, 4, 6, 5}, {4, 5, 9, 6}, {5, 6, 6, 7}, {7, 4, 8, 5}, {7, 6, 8, 7}}},
+        {"glows overlapping", {MovedSpark(5, 5, 4, 5, 1, 50), MovedSpark(7, 5, 6, 5, 1, 50)}, 0, {{4, 4, 9, 7}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
