@@ -130,8 +130,9 @@ timeout 120 wineserver -w || fail "the start-up processes did not end"
 mkfifo "$session/hold"
 exec {hold_fd}<>"$session/hold"
 wine cmd.exe <"$session/hold" >>"$log" 2>&1 {hold_fd}>&- &
+# Up to 90 s: with several sessions starting side by side, a desktop has been seen to need over 30.
 desktop_up=$composite
-for _ in $(seq $((300 * (1 - composite)))); do
+for _ in $(seq $((900 * (1 - composite)))); do
   if xwininfo -root -children 2>/dev/null | grep -q "\"Default - Wine desktop\".* ${size}+0+0 "; then
     desktop_up=1
     break
