@@ -8,8 +8,11 @@ BUILDS := $(addprefix build-,$(NATIVE) $(WINDOWS))
 # The cores this make may use; nproc counts only those that taskset leaves it.
 CORES := $(shell nproc)
 # Wine tests run side by side in each Windows preset, each end-to-end group in a Wine session of
-# its own: a busy session keeps about three cores at work (the program, the Wine server, Xvfb).
-WINE_JOBS := $(shell n=$$(( $(CORES) / 3 )); echo $$(( n > 0 ? n : 1 )))
+# its own: a busy session keeps about three cores at work (the program, the Wine server, Xvfb),
+# and both presets run at once, so each gets a session for every six cores. More crowd the
+# machine: a frame's write-back then waits long enough after its look for another window's paint
+# to land in between, and the end-to-end checks of the screen see it.
+WINE_JOBS := $(shell n=$$(( $(CORES) / 6 )); echo $$(( n > 0 ? n : 1 )))
 
 .PHONY: help run test build clean docs dist deps hardening $(NATIVE) $(WINDOWS) $(BUILDS)
 
