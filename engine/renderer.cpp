@@ -73,7 +73,6 @@ void BlendPixel(PixelSurface& screen, Spark& spark, const GlowTarget& target, st
     screen.SetPixel(px, py, Blend(background, target, intensity));
 }
 
-
 PixelRect AroundPoint(std::int32_t x, std::int32_t y, std::int32_t reach)
 {
     return {x - reach, y - reach, x + reach + 1, y + reach + 1};
@@ -98,19 +97,15 @@ PaintTest TestBeforePainting(const Spark& spark, std::int32_t width, std::int32_
     return PaintTest::Look;
 }
 
-// The areas of a footprint for copies: one rectangle around each diamond, or one for each of its
-// rows.
-void AddAreas(std::span<const GlowDiamond> diamonds, FootprintAreas shape, std::vector<PixelRect>& areas)
+// The areas of a footprint for the screen's copies and the layer's tiles: the square around each
+// diamond. A rectangle for each row of a diamond holds half the points at the default radius, but
+// measured under Wine the copies planned from rows took in as many points (a call is worth
+// thousands of them, so the rows of nearby sparks join into the same areas) and the frame's work
+// in memory took twice as long.
+void AddAreas(std::span<const GlowDiamond> diamonds, std::vector<PixelRect>& areas)
 {
     for (const GlowDiamond& d : diamonds) {
-        if (shape == FootprintAreas::Squares) {
-            areas.push_back(AroundPoint(d.x, d.y, d.reach));
-            continue;
-        }
-        for (std::int32_t j = -d.reach; j <= d.reach; ++j) {
-            const std::int32_t span = d.reach - std::abs(j);
-            areas.push_back({d.x - span, d.y + j, d.x + span + 1, d.y + j + 1});
-        }
+        areas.push_back(AroundPoint(d.x, d.y, d.reach));
     }
 }
 
@@ -123,8 +118,8 @@ std::span<const PixelRect> FrameAreas(bool painting)
 {
     PlanFrame(g_footprint, painting);
     g_areas.clear();
-    AddAreas(g_footprint.undone, kFootprintAreas, g_areas);
-    AddAreas(g_footprint.painted, kFootprintAreas, g_areas);
+    AddAreas(g_footprint.undone, g_areas);
+    AddAreas(g_footprint.painted, g_areas);
     return g_areas;
 }
 
@@ -311,7 +306,7 @@ void ComposeSparks(LayerImage& image, const CallCost& tileCost)
 
     PlanFrame(g_footprint, true);
     g_areas.clear();
-    AddAreas(g_footprint.painted, kFootprintAreas, g_areas);
+    AddAreas(g_footprint.painted, g_areas);
     // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
     const std::vector<PixelRect> tiles =
         PlanAreas(g_areas, PixelRect{0, 0, width, height}, tileCost);

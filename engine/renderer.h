@@ -40,14 +40,6 @@ struct FrameFootprint {
 // takes off. The caller holds g_engineLock.
 void PlanFrame(FrameFootprint& footprint, bool painting);
 
-// How a footprint is named to the screen and the layer: a rectangle around each diamond, or one
-// for each row of it, which holds half the points at the default radius. Squares: measured under
-// Wine, the copies planned from rows took in as many points (a call is worth thousands of them,
-// so the rows of nearby sparks join into the same areas), and the frame's work in memory took
-// twice as long.
-enum class FootprintAreas { Squares, Rows };
-inline constexpr FootprintAreas kFootprintAreas = FootprintAreas::Squares;
-
 // One frame: undo the previous frame first to last, then paint every live spark last to first.
 // A saved pixel goes back only where the screen still shows what the spark painted there. The
 // caller holds g_engineLock.

@@ -2,20 +2,17 @@
 
 namespace {
 
-// The point of the grid through `anchor` that lies nearest to `target`.
-TickTime Nearest(TickTime anchor, TickTime period, TickTime target)
-{
-    const TickTime::rep away = (target - anchor).count();
-    const TickTime::rep step = period.count();
-    const TickTime::rep steps = (away >= 0 ? away + step / 2 : away - step / 2) / step;
-    return anchor + TickTime{steps * step};
-}
-
-// The first point of the grid through `anchor` at or after `earliest`.
+// The first point of the grid through `anchor` at or after `earliest`, on either side of it.
 TickTime FirstFrom(TickTime anchor, TickTime period, TickTime earliest)
 {
-    TickTime point = Nearest(anchor, period, earliest);
-    return point < earliest ? point + period : point;
+    const TickTime::rep away = (earliest - anchor).count();
+    const TickTime::rep step = period.count();
+    // Division truncates toward zero, which rounds up only below the anchor.
+    TickTime::rep steps = away / step;
+    if (steps * step < away) {
+        ++steps;
+    }
+    return anchor + TickTime{steps * step};
 }
 
 } // namespace

@@ -14,7 +14,6 @@ class TickSchedule {
 public:
     // The next tick is due at `now`.
     void Restart(TickTime now) { due_ = now; }
-    TickTime Due() const { return due_; }
 
     // After a tick that began at `start` and whose work ended at `now`: when the next one is due.
     TickTime Advance(TickTime start, TickTime now, TickTime period);

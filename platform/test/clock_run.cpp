@@ -71,24 +71,26 @@ ClockRun RunWorkersOnClock(TestPlatform& platform, TickTime length, std::functio
     platform.SetIdleWaitMs(static_cast<int>(std::chrono::milliseconds(TestPlatform::kWaitBound).count()));
     CSparkEngine engine;
     const TickTime begin = platform.Now();
+    const auto pastTheEnd = [end = begin + length](TickTime t) { return t >= end; };
     g_renderState = STATE_RUNNING;
     g_inputState = STATE_RUNNING;
-    run.ran = engine.StartRenderWorker() && engine.StartInputWorker() && platform.RunClockUntil(2, begin + length);
+    run.ran =
+        engine.StartRenderWorker() && engine.StartInputWorker() && platform.RunClockUntil(2, begin + length);
     platform.SetFreeRunning(true);
     run.ran = StopWorkers(TestPlatform::kWaitBound) && run.ran;
     platform.OnCursorQuery({});
     platform.OnRenderWork({});
-    // Each worker's first tick comes at once, at the start.
-    const auto within = [begin, length](std::vector<TickTime> starts) {
-        std::erase_if(starts, [begin, length](TickTime t) { return t >= begin + length; });
+    // What came after the end, once the workers ran free to stop, is left out; each worker's first
+    // tick comes at once, at the start.
+    const auto within = [begin, &pastTheEnd](std::vector<TickTime> starts) {
+        std::erase_if(starts, pastTheEnd);
         starts.insert(starts.begin(), begin);
         return starts;
     };
-    // What came after the end, once the workers ran free to stop, is left out.
-    const auto end = std::find_if(run.readings.begin(), run.readings.end(), [begin, length](TickTime t) { return t >= begin + length; });
-    run.frameAfter.resize(static_cast<std::size_t>(end - run.readings.begin()));
-    run.readings.erase(end, run.readings.end());
-    std::erase_if(run.frames, [begin, length](TickTime t) { return t >= begin + length; });
+    const auto late = std::find_if(run.readings.begin(), run.readings.end(), pastTheEnd);
+    run.frameAfter.resize(static_cast<std::size_t>(late - run.readings.begin()));
+    run.readings.erase(late, run.readings.end());
+    std::erase_if(run.frames, pastTheEnd);
     run.render = within(platform.TickStarts(TestPlatform::Kind::Render));
     run.input = within(platform.TickStarts(TestPlatform::Kind::Input));
     return run;
