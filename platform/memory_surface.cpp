@@ -49,14 +49,24 @@ bool MemoryAreaScreen::ReadArea(const PixelRect& area, ColorRef* pixels)
     return CopyOut(picture_, area, pixels, failReads, copiesIn, pixelsIn);
 }
 
-bool MemoryAreaScreen::StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
+bool MemoryAreaScreen::StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written)
 {
     if (beforeWrite) {
         beforeWrite(area, written);
     }
     area_ = area;
-    pixels_ = pixels;
     written_.assign(written.begin(), written.end());
+    change_.assign(static_cast<std::size_t>(area.Size()), 0);
+    const auto width = static_cast<std::size_t>(area.Width());
+    for (const PixelRect& rect : written) {
+        for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y - area.top) * width;
+            for (std::int32_t x = rect.left; x < rect.right; ++x) {
+                const std::size_t index = row + static_cast<std::size_t>(x - area.left);
+                change_[index] = change[index];
+            }
+        }
+    }
     wrote_ = false;
     return true;
 }
@@ -66,33 +76,50 @@ bool MemoryAreaScreen::Look(const PixelRect& piece, ColorRef* pixels)
     return CopyOut(picture_, piece, pixels, failLooks, looks, pixelsLooked);
 }
 
-void MemoryAreaScreen::Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone)
+void MemoryAreaScreen::Flip(std::int32_t x, std::int32_t y)
 {
+    const std::size_t index = static_cast<std::size_t>(y - area_.top) * static_cast<std::size_t>(area_.Width()) +
+                              static_cast<std::size_t>(x - area_.left);
+    picture_.SetPixel(x, y, picture_.GetPixel(x, y) ^ change_[index]);
+}
+
+bool MemoryAreaScreen::Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone)
+{
+    if (beforeFlip) {
+        beforeFlip(piece);
+    }
     ++piecesOut;
     wrote_ = true;
-    const auto width = static_cast<std::size_t>(area_.Width());
     for (const PixelRect& rect : written_) {
         const PixelRect part = Intersection(rect, piece);
         for (std::int32_t y = part.top; y < part.bottom; ++y) {
             for (std::int32_t x = part.left; x < part.right; ++x) {
                 const bool left = std::any_of(leftAlone.begin(), leftAlone.end(),
                                               [x, y](const RepaintedPoint& p) { return p.x == x && p.y == y; });
-                if (left) {
-                    continue;
+                if (!left) {
+                    ++pixelsOut;
+                    Flip(x, y);
                 }
-                ++pixelsOut;
-                const std::size_t index = static_cast<std::size_t>(y - area_.top) * width +
-                                          static_cast<std::size_t>(x - area_.left);
-                picture_.SetPixel(x, y, pixels_[index]);
             }
         }
     }
+    return true;
+}
+
+bool MemoryAreaScreen::TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points)
+{
+    for (const RepaintedPoint& p : points) {
+        if (piece.Contains(p.x, p.y)) {
+            ++takenBack;
+            Flip(p.x, p.y);
+        }
+    }
+    return true;
 }
 
 void MemoryAreaScreen::EndWrite()
 {
     copiesOut += wrote_ ? 1 : 0;
     wrote_ = false;
-    pixels_ = nullptr;
     written_.clear();
 }

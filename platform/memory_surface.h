@@ -36,31 +36,39 @@ public:
 
     PixelRect Bounds() override { return {0, 0, picture_.Width(), picture_.Height()}; }
     bool ReadArea(const PixelRect& area, ColorRef* pixels) override;
-    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override;
+    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override;
     bool Look(const PixelRect& piece, ColorRef* pixels) override;
-    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override;
+    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override;
+    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override;
     void EndWrite() override;
 
-    // While set, every copy in fails, as a screen that cannot be read; the looks before the
+    // While set, every copy in fails, as a screen that cannot be read; the looks at the
     // write-backs likewise.
     bool failReads = false;
     bool failLooks = false;
-    // Runs as each write-back is staged, before the look at its points, with its area and its
-    // rectangles: another window painting in the moment between the copy and the write.
+    // Another window painting in the moment between the copy and the write: beforeWrite runs as
+    // each write-back is staged, before the look at its points, with its area and its rectangles;
+    // beforeFlip as each piece is written, after the look that decided it.
     std::function<void(const PixelRect& area, std::span<const PixelRect> written)> beforeWrite;
+    std::function<void(const PixelRect& piece)> beforeFlip;
     int copiesIn = 0;
     int looks = 0;
     std::int64_t pixelsLooked = 0;
     int copiesOut = 0; // the write-backs that wrote something
     int piecesOut = 0;
+    int takenBack = 0; // points whose write was taken back
     std::int64_t pixelsIn = 0;
     std::int64_t pixelsOut = 0; // the points written, those left alone not counted
 
 private:
+    // Flips the staged change at one point.
+    void Flip(std::int32_t x, std::int32_t y);
+
     MemorySurface& picture_;
-    // The staged write-back, and whether a piece of it was written.
+    // The staged write-back: its area, its change (zero where nothing is written), and whether a
+    // piece of it was written.
     PixelRect area_;
-    const ColorRef* pixels_ = nullptr;
+    std::vector<ColorRef> change_;
     std::vector<PixelRect> written_;
     bool wrote_ = false;
 };

@@ -114,13 +114,21 @@ std::span<const RepaintedPoint> BatchedSurface::Flush()
 void BatchedSurface::WriteBack(const Area& area)
 {
     CollectWritten(area);
-    if (!screen_->StageWrite(area.rect, area.pixels.data(), written_)) {
+    change_.resize(area.pixels.size());
+    for (const PixelRect& r : written_) {
+        for (std::int32_t y = r.top; y < r.bottom; ++y) {
+            const std::size_t row = IndexIn(area, r.left, y);
+            for (std::size_t i = row; i < row + static_cast<std::size_t>(r.Width()); ++i) {
+                change_[i] = area.pixels[i] ^ area.copied[i];
+            }
+        }
+    }
+    if (!screen_->StageChange(area.rect, change_.data(), written_)) {
         return;
     }
     // Pieces planned as copies are: a look is a copy's call, and what is sent after it is little
     // more than the written pixels, however far apart they lie in the area. Everything a piece
-    // needs is ready before the first look, so that only the comparison stands between each look
-    // and its write.
+    // needs is ready before the first look.
     pieces_ = PlanAreas(written_, area.rect, copyCost_);
     parts_.clear();
     partsEnd_.clear();
@@ -132,29 +140,56 @@ void BatchedSurface::WriteBack(const Area& area)
         }
         partsEnd_.push_back(parts_.size());
     }
-    std::size_t part = 0;
-    for (std::size_t k = 0; k < pieces_.size(); ++k) {
+    std::size_t partsBegin = 0;
+    for (std::size_t k = 0; k < pieces_.size(); partsBegin = partsEnd_[k++]) {
         const PixelRect& piece = pieces_[k];
+        const auto lookWidth = static_cast<std::size_t>(piece.Width());
+        const auto inLook = [&piece, lookWidth](std::int32_t x, std::int32_t y) {
+            return static_cast<std::size_t>(y - piece.top) * lookWidth + static_cast<std::size_t>(x - piece.left);
+        };
         look_.resize(static_cast<std::size_t>(piece.Size()));
         // What the screen shows where a look fails is not known: the rest stays as it is.
         if (!screen_->Look(piece, look_.data())) {
             break;
         }
         const std::size_t first = repainted_.size();
-        const auto lookWidth = static_cast<std::size_t>(piece.Width());
-        for (; part < partsEnd_[k]; ++part) {
+        for (std::size_t part = partsBegin; part < partsEnd_[k]; ++part) {
             const PixelRect& r = parts_[part];
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
-                const ColorRef* now = look_.data() + static_cast<std::size_t>(y - piece.top) * lookWidth;
                 for (std::int32_t x = r.left; x < r.right; ++x) {
-                    const ColorRef seen = now[x - piece.left];
+                    const ColorRef seen = look_[inLook(x, y)];
                     if (seen != area.copied[IndexIn(area, x, y)]) {
                         repainted_.push_back({x, y, seen});
                     }
                 }
             }
         }
-        screen_->Write(piece, std::span(repainted_).subspan(first));
+        if (!screen_->Write(piece, std::span(repainted_).subspan(first))) {
+            continue;
+        }
+        // The look after the write: a written point that shows another colour than the frame's
+        // was painted between the first look and the write, and now shows that paint XOR the
+        // change. Where this look fails, the write stands as it was meant.
+        lookAfter_.resize(look_.size());
+        if (!screen_->Look(piece, lookAfter_.data())) {
+            continue;
+        }
+        takenBack_.clear();
+        for (std::size_t part = partsBegin; part < partsEnd_[k]; ++part) {
+            const PixelRect& r = parts_[part];
+            for (std::int32_t y = r.top; y < r.bottom; ++y) {
+                for (std::int32_t x = r.left; x < r.right; ++x) {
+                    const std::size_t i = IndexIn(area, x, y);
+                    const ColorRef seen = lookAfter_[inLook(x, y)];
+                    if (look_[inLook(x, y)] == area.copied[i] && seen != area.pixels[i]) {
+                        takenBack_.push_back({x, y, seen ^ change_[i]});
+                    }
+                }
+            }
+        }
+        if (!takenBack_.empty() && screen_->TakeBack(piece, takenBack_)) {
+            repainted_.insert(repainted_.end(), takenBack_.begin(), takenBack_.end());
+        }
     }
     screen_->EndWrite();
 }

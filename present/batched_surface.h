@@ -9,8 +9,14 @@
 #include "pixel_surface.h"
 
 // The screen as whole rectangular areas: one call copies an area in; the written parts of an
-// area go back staged once, then piece by piece, each piece read again first. This is all a
-// batched surface needs of the real screen.
+// area go back as a change staged once, then piece by piece, each piece read again before its
+// write and after it. This is all a batched surface needs of the real screen.
+//
+// A write flips bits: each point of a piece ends as what it shows then, XOR its staged change.
+// A point that no frame wrote changes by nothing, and a point another program painted between
+// the look and the write ends as its new colour XOR the change, which the look after the write
+// sees and the same change, flipped once more, takes back. The screen itself does the XOR, in
+// one call, so no look can come between it and what another program paints.
 class AreaScreen {
 public:
     virtual ~AreaScreen() = default;
@@ -19,24 +25,27 @@ public:
     // Copies the area, which lies inside the screen, into `pixels` row by row, top row first.
     // False when the screen cannot be read.
     virtual bool ReadArea(const PixelRect& area, ColorRef* pixels) = 0;
-    // Gets a write-back ready: the pixels of `area` that lie in the rectangles `written` (disjoint,
-    // inside the area), and a clip to just them. False when it cannot be made ready; nothing is
-    // then written.
-    virtual bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) = 0;
-    // Reads a piece of the staged write-back again right before it goes out, as ReadArea does.
+    // Gets a write-back ready: the change of the points of `area` that lie in the rectangles
+    // `written` (disjoint, inside the area), given row by row for the whole area as `change`, of
+    // which only those points are read; every other point changes by nothing. False when it
+    // cannot be made ready; nothing is then written.
+    virtual bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) = 0;
+    // Reads a piece of the staged write-back again, as ReadArea does.
     virtual bool Look(const PixelRect& piece, ColorRef* pixels) { return ReadArea(piece, pixels); }
-    // Puts the staged pixels that lie in `piece` on the screen with one call, all but the points
-    // `leftAlone`. Every point outside the rectangles keeps what it shows, even if it changed
-    // since the copy.
-    virtual void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) = 0;
+    // Flips the staged change of the points in `piece` on the screen with one call, all but the
+    // points `leftAlone`, which keep what they show. False when nothing was written.
+    virtual bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) = 0;
+    // Flips the change of just `points` of the piece written last once more, taking back what that
+    // write did to them. False when nothing was written.
+    virtual bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) = 0;
     // Ends the staged write-back: what was written is on the screen when this returns.
     virtual void EndWrite() = 0;
 
-    // Stages and writes at once, with no look in between: for callers that alone paint what they
-    // write over, such as the screen's own tests and the measure of a copy's cost.
-    void WriteArea(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written)
+    // Stages a change and writes it at once, with no look: for callers that alone paint where they
+    // write, such as the screen's own tests and the measure of a copy's cost.
+    void WriteChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written)
     {
-        if (StageWrite(area, pixels, written)) {
+        if (StageChange(area, change, written)) {
             Write(area, {});
             EndWrite();
         }
@@ -57,12 +66,15 @@ inline constexpr CallCost kCompositedScreenCopyCost{131072, JoinBy::Areas};
 // The screen seen through copies, one copy in and one write-back a frame for each area. Prepare
 // copies in the planned areas; every read of the frame is served from the copies and every write
 // goes into them; Flush puts back exactly the pixels the frame wrote, with their last values. A
-// pixel the frame did not write is never put back, so a window that repaints under the sparks
-// keeps its pixels. Once a write-back is staged, it goes out in pieces near the written points,
-// each read again just before it is written: a point that no longer shows what the copy read was
-// painted by another program in the meantime and is left as it is, and Flush names it. Only a
-// paint in the moment between a piece's look and its write is lost. Reads and writes give the
-// same results, in the same order, as pixel-by-pixel calls on a screen that nobody else paints.
+// pixel the frame did not write is never touched, so a window that repaints under the sparks
+// keeps its pixels. Once a write-back is staged, it goes out in pieces near the written points:
+// each piece is read again just before it is written, and a point that no longer shows what the
+// copy read was painted by another program in the meantime and is left as it is; then read once
+// more, and a point that shows neither was painted between that look and the write, and the
+// write is taken back there. Flush names both kinds with what they show. Only a paint in the
+// moment between a piece's write and the look after it, both the surface's own calls back to
+// back, is lost. Reads and writes give the same results, in the same order, as pixel-by-pixel
+// calls on a screen that nobody else paints.
 //
 // Points outside the screen read kInvalidColor and ignore writes. Within a frame, a point outside
 // every prepared area is copied in on its own when first touched; between frames, a read goes to
@@ -100,9 +112,9 @@ private:
     // The written pixels of the area as rectangles: runs along each row, a run with the same ends
     // as one in the row above growing that one downwards.
     void CollectWritten(const Area& area);
-    // Stages the area's write-back and puts it out piece by piece, each looked at again first:
-    // the written points that still show what the copy read are written, the others go to
-    // repainted_.
+    // Stages the area's write-back and puts it out piece by piece, each looked at before and after
+    // its write: the written points that still show what the copy read are written, and kept if
+    // they show the frame's colour afterwards; the others go to repainted_.
     void WriteBack(const Area& area);
 
     std::unique_ptr<AreaScreen> screen_;
@@ -114,11 +126,14 @@ private:
     std::size_t used_ = 0;
     std::size_t lastHit_ = 0;
     std::vector<PixelRect> written_;
+    std::vector<ColorRef> change_; // the staged write-back's, as the area's points
     std::vector<std::size_t> above_;
     std::vector<std::size_t> current_;
     std::vector<PixelRect> pieces_;
     std::vector<PixelRect> parts_; // the written rectangles cut by the pieces, piece by piece
     std::vector<std::size_t> partsEnd_;
     std::vector<ColorRef> look_;
+    std::vector<ColorRef> lookAfter_;
+    std::vector<RepaintedPoint> takenBack_;
     std::vector<RepaintedPoint> repainted_; // of the last Flush
 };

@@ -34,13 +34,15 @@ std::vector<double> RunLife(WorkerDisplay& screen)
 }
 
 // One copy in and one copy out of each area, through a screen kept as the program keeps it, with
-// nothing computed between: what a frame that copies those areas cannot go below.
-double CopyInAndOut(AreaScreen& screen, const std::vector<PixelRect>& areas, std::vector<ColorRef>& pixels)
+// nothing computed between: what a frame that copies those areas cannot go below. What goes out
+// is a change of nothing, which costs what any other does.
+double CopyInAndOut(AreaScreen& screen, const std::vector<PixelRect>& areas, std::vector<ColorRef>& pixels,
+                    const std::vector<ColorRef>& unchanged)
 {
     const auto start = Clock::now();
     for (const PixelRect& area : areas) {
         if (screen.ReadArea(area, pixels.data())) {
-            screen.WriteArea(area, pixels.data(), std::span(&area, 1));
+            screen.WriteChange(area, unchanged.data(), std::span(&area, 1));
         }
     }
     return Ms(Clock::now() - start);
@@ -108,6 +110,7 @@ void RunClickBurst(Table& table)
         }
     }
     std::vector<ColorRef> pixels(static_cast<std::size_t>(largest));
+    const std::vector<ColorRef> unchanged(pixels.size(), 0);
     const std::unique_ptr<AreaScreen> floorScreen = TakeScreenAreas();
 
     std::vector<LifeFigures> figures(std::size(kSurfaces));
@@ -121,7 +124,7 @@ void RunClickBurst(Table& table)
         batchedFrames.insert(batchedFrames.end(), frames.begin(), frames.end());
         std::vector<double> copies;
         for (const FrameRecord& frame : recorded) {
-            copies.push_back(CopyInAndOut(*floorScreen, frame.areas, pixels));
+            copies.push_back(CopyInAndOut(*floorScreen, frame.areas, pixels, unchanged));
         }
         floor.Add(copies);
     }

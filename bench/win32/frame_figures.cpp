@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <numeric>
 #include <span>
 
 #include "renderer.h"
@@ -61,8 +62,8 @@ void AddFrameFigures(Table& table, const std::vector<FrameRecord>& frames)
 {
     table.Add("copies in a frame", P50AndMost(Column(frames, [](const FrameRecord& f) { return f.reads; })));
     table.Add("write-backs a frame", P50AndMost(Column(frames, [](const FrameRecord& f) { return f.writes; })));
-    table.Add("write-back pieces a frame, each looked at again",
-              P50AndMost(Column(frames, [](const FrameRecord& f) { return f.looks; })));
+    table.Add("write-back pieces a frame, each looked at before and after its write",
+              P50AndMost(Column(frames, [](const FrameRecord& f) { return f.pieces; })));
     table.Add("points copied a frame", P50AndP99(Column(frames, [](const FrameRecord& f) { return f.copied; })));
 
     std::vector<double> touched;
@@ -90,16 +91,25 @@ void AddFrameFigures(Table& table, const std::vector<FrameRecord>& frames)
     table.Add("copy in", P50AndP99(read, "%.3f") + " ms");
     table.Add("work in memory", P50AndP99(memory, "%.3f") + " ms");
     table.Add("write-back", P50AndP99(write, "%.3f") + " ms");
-    table.Add("rectangles in a write-back's clip",
-              P50AndP99(Column(frames, [](const FrameRecord& f) { return f.clipRects; })));
+    table.Add("written rectangles a frame",
+              P50AndP99(Column(frames, [](const FrameRecord& f) { return f.writtenRects; })));
     table.Add("read-to-write (longest from an area's copy to its write-back)",
               P50AndP99(Column(frames, [](const FrameRecord& f) { return f.readToWriteMs; }), "%.3f") + " ms");
     std::vector<double> lookToWrite;
+    std::vector<double> writeToLook;
     for (const FrameRecord& frame : frames) {
         lookToWrite.insert(lookToWrite.end(), frame.lookToWriteMs.begin(), frame.lookToWriteMs.end());
+        writeToLook.insert(writeToLook.end(), frame.writeToLookMs.begin(), frame.writeToLookMs.end());
     }
-    table.Add(Format("look-to-write (a piece's look to its write), %zu pieces", lookToWrite.size()),
+    table.Add(Format("look to write on the screen (a paint in it is kept), %zu pieces", lookToWrite.size()),
               P50AndP99(lookToWrite, "%.3f") + " ms");
+    table.Add("write to the look after it (a paint in it is lost), client side",
+              P50AndP99(writeToLook, "%.4f") + " ms");
+    table.Add("points whose write was taken back",
+              Format("%lld", static_cast<long long>(std::accumulate(frames.begin(), frames.end(), 0LL,
+                                                                    [](long long sum, const FrameRecord& f) {
+                                                                        return sum + f.takenBack;
+                                                                    }))));
     // On Windows the reads would cost a read-back each; the rest is taken as measured here.
     for (const double readBack : kReadBackMs) {
         const auto modelled = Column(

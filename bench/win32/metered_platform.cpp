@@ -42,7 +42,7 @@ public:
         copiedAt_.push_back(end);
         return read;
     }
-    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override
     {
         const auto start = Clock::now();
         for (std::size_t i = 0; i < frame_.areas.size(); ++i) {
@@ -50,55 +50,63 @@ public:
                 frame_.readToWriteMs = std::max(frame_.readToWriteMs, Ms(start - copiedAt_[i]));
             }
         }
-        const bool staged = inner_->StageWrite(area, pixels, written);
+        const bool staged = inner_->StageChange(area, change, written);
         frame_.writeMs += Ms(Clock::now() - start);
-        frame_.clipRects += static_cast<int>(written.size());
+        frame_.writtenRects += static_cast<int>(written.size());
         return staged;
     }
-    // Each piece's write reaches the screen at the next look, which waits for the screen, or at the
-    // end of the write-back: the look-to-write time runs from a look to there.
+    // A piece is looked at, written, and looked at again.
     bool Look(const PixelRect& piece, ColorRef* pixels) override
     {
         const auto start = Clock::now();
-        EndLookToWrite(start);
-        lookedAt_ = start;
-        looking_ = true;
-        ++frame_.looks;
+        if (wrote_) {
+            frame_.writeToLookMs.push_back(Ms(start - wroteAt_));
+        } else {
+            lookedAt_ = start;
+            ++frame_.pieces;
+        }
         const bool looked = inner_->Look(piece, pixels);
-        frame_.writeMs += Ms(Clock::now() - start);
+        const auto end = Clock::now();
+        frame_.writeMs += Ms(end - start);
+        if (wrote_) {
+            frame_.lookToWriteMs.push_back(Ms(end - lookedAt_));
+            wrote_ = false;
+        }
         return looked;
     }
-    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
+    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
     {
         const auto start = Clock::now();
-        inner_->Write(piece, leftAlone);
+        wrote_ = inner_->Write(piece, leftAlone);
+        wroteAt_ = Clock::now();
+        frame_.writeMs += Ms(wroteAt_ - start);
+        return wrote_;
+    }
+    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override
+    {
+        const auto start = Clock::now();
+        const bool taken = inner_->TakeBack(piece, points);
         frame_.writeMs += Ms(Clock::now() - start);
+        frame_.takenBack += taken ? static_cast<int>(points.size()) : 0;
+        return taken;
     }
     void EndWrite() override
     {
         const auto start = Clock::now();
         inner_->EndWrite();
-        const auto end = Clock::now();
-        frame_.writeMs += Ms(end - start);
-        EndLookToWrite(end);
+        frame_.writeMs += Ms(Clock::now() - start);
+        wrote_ = false;
         ++frame_.writes;
     }
     void NewFrame() { copiedAt_.clear(); }
 
 private:
-    void EndLookToWrite(Clock::time_point now)
-    {
-        if (looking_) {
-            frame_.lookToWriteMs.push_back(Ms(now - lookedAt_));
-            looking_ = false;
-        }
-    }
-
     std::unique_ptr<AreaScreen> inner_;
     FrameRecord& frame_;
     std::vector<Clock::time_point> copiedAt_;
     Clock::time_point lookedAt_;
-    bool looking_ = false;
+    Clock::time_point wroteAt_;
+    bool wrote_ = false;
 };
 
 // A render worker's screen that records every frame drawn through it. A batched one also records

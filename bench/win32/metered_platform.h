@@ -33,11 +33,17 @@ struct FrameRecord {
     double readMs = 0;
     double writeMs = 0;
     double readToWriteMs = 0; // the longest time from an area's copy to its write-back
-    std::vector<double> lookToWriteMs; // each piece's, from the look at its points to the screen
+    // Each piece's, from the call of the look at its points to the end of the look after its
+    // write, when the write is on the screen: a paint in this time is found and kept.
+    std::vector<double> lookToWriteMs;
+    // Each piece's, from the return of its write to the call of the look after it: a paint that
+    // reaches the screen in this moment is lost.
+    std::vector<double> writeToLookMs;
     int reads = 0;
     int writes = 0;
-    int looks = 0; // one for each piece of a write-back
-    int clipRects = 0;
+    int pieces = 0; // of the write-backs, each looked at before and after its write
+    int takenBack = 0; // points whose write was taken back: another window painted them
+    int writtenRects = 0;
     std::int64_t copied = 0;
     std::vector<PixelRect> boxes; // what the frame named
     std::vector<PixelRect> areas; // the areas copied in

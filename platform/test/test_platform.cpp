@@ -51,15 +51,9 @@ public:
     explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_)
     {
         areas_.beforeWrite = [this](const PixelRect& area, std::span<const PixelRect>) {
-            WriteHook hook;
-            {
-                std::lock_guard lock(owner_.mutex_);
-                hook = owner_.beforeWrite_;
-            }
-            if (hook) {
-                hook(area, owner_.frameWrites_);
-            }
+            RunHook(WriteMoment::BeforeTheLooks, area);
         };
+        areas_.beforeFlip = [this](const PixelRect& piece) { RunHook(WriteMoment::BetweenLookAndWrite, piece); };
     }
     ~LentAreas() override { owner_.GiveBack(); }
     LentAreas(const LentAreas&) = delete;
@@ -76,15 +70,19 @@ public:
         owner_.RecordAreaCall(AreaCall::Kind::Read, area);
         return areas_.ReadArea(area, pixels);
     }
-    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override
     {
         owner_.RecordAreaCall(AreaCall::Kind::Write, area);
-        return areas_.StageWrite(area, pixels, written);
+        return areas_.StageChange(area, change, written);
     }
     bool Look(const PixelRect& piece, ColorRef* pixels) override { return areas_.Look(piece, pixels); }
-    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
+    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
     {
-        areas_.Write(piece, leftAlone);
+        return areas_.Write(piece, leftAlone);
+    }
+    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override
+    {
+        return areas_.TakeBack(piece, points);
     }
     void EndWrite() override
     {
@@ -94,6 +92,20 @@ public:
     }
 
 private:
+    void RunHook(WriteMoment moment, const PixelRect& area)
+    {
+        WriteHook hook;
+        {
+            std::lock_guard lock(owner_.mutex_);
+            if (owner_.writeMoment_ == moment) {
+                hook = owner_.beforeWrite_;
+            }
+        }
+        if (hook) {
+            hook(area, owner_.frameWrites_);
+        }
+    }
+
     TestPlatform& owner_;
     MemoryAreaScreen areas_;
 };
@@ -163,10 +175,11 @@ std::vector<TestPlatform::AreaCall> TestPlatform::TakeAreaCalls()
     return std::exchange(areaCalls_, {});
 }
 
-void TestPlatform::OnBeforeWrite(WriteHook hook)
+void TestPlatform::OnBeforeWrite(WriteHook hook, WriteMoment moment)
 {
     std::lock_guard lock(mutex_);
     beforeWrite_ = std::move(hook);
+    writeMoment_ = moment;
 }
 
 TestPlatform::Kind TestPlatform::Track(Kind kindIfFirst)

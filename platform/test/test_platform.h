@@ -98,11 +98,13 @@ public:
     bool RunClockUntil(int workers, TickTime until);
     // When each wait of the workers of one kind returned, which is when their ticks began.
     std::vector<TickTime> TickStarts(Kind kind);
-    // Runs on the worker's thread just before each write-back of a batched screen, with the area
-    // and every point the frame has written so far, as the frame's own calls made them: another
-    // window painting between the copy and the write.
+    // Runs on the worker's thread in each write-back of a batched screen, with the area and every
+    // point the frame has written so far, as the frame's own calls made them: another window
+    // painting between the copy and the write. Either as the write-back is staged, before its
+    // looks, or as each piece is written, after the look that decided it (the area is the piece).
     using WriteHook = std::function<void(const PixelRect& area, std::span<const PixelRect> frameWrites)>;
-    void OnBeforeWrite(WriteHook hook);
+    enum class WriteMoment { BeforeTheLooks, BetweenLookAndWrite };
+    void OnBeforeWrite(WriteHook hook, WriteMoment moment = WriteMoment::BeforeTheLooks);
 
     // The calls made on the screen as whole areas, in order, while recording.
     struct AreaCall {
@@ -211,6 +213,7 @@ private:
     std::vector<TickTime> renderTickStarts_;
     std::vector<TickTime> inputTickStarts_;
     WriteHook beforeWrite_;
+    WriteMoment writeMoment_ = WriteMoment::BeforeTheLooks;
     std::vector<PixelRect> frameWrites_; // of the batched screen's current frame
     bool recordAreaCalls_ = false;
     std::vector<AreaCall> areaCalls_;

@@ -71,13 +71,13 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
 }
 
 // The screen as areas, for the life of one worker: the screen DC and two memory DCs, each with a
-// DIB section (one for what is read, one for the write-back being staged), are made at the first
-// call that needs them, each DIB grows when an area needs more, and all are freed with the object.
-// A steady frame makes no GDI object: the write-back's clip is a path of the DC's own, not a
-// region.
+// DIB section (one for what is read, one for the change being staged), are made at the first call
+// that needs them, each DIB grows when an area needs more, and all are freed with the object. A
+// steady frame makes no GDI object: a write needs no clip, since a point whose change is zero
+// stays as it is.
 class AreaScreenDc final : public AreaScreen {
 public:
-    explicit AreaScreenDc(GdiObjects& objects) : screen_(objects), read_(objects), write_(objects) {}
+    explicit AreaScreenDc(GdiObjects& objects) : screen_(objects), read_(objects), change_(objects) {}
     ~AreaScreenDc() override { EndWrite(); }
     AreaScreenDc(const AreaScreenDc&) = delete;
     AreaScreenDc& operator=(const AreaScreenDc&) = delete;
@@ -104,104 +104,96 @@ public:
         return true;
     }
 
-    bool StageWrite(const PixelRect& area, const ColorRef* pixels, std::span<const PixelRect> written) override
+    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override
     {
         EndWrite();
         const int width = static_cast<int>(area.Width());
         const int height = static_cast<int>(area.Height());
         const HDC screen = screen_.Get();
-        if (screen == nullptr || written.empty() || !write_.Hold(screen, width, height)) {
+        if (screen == nullptr || written.empty() || !change_.Hold(screen, width, height)) {
             return false;
         }
-        const DibRows rows = write_.Rows();
+        const DibRows rows = change_.Rows();
+        PixelRect bounds = written.front();
+        for (const PixelRect& r : written) {
+            bounds = Union(bounds, r);
+        }
+        for (std::int32_t y = bounds.top; y < bounds.bottom; ++y) {
+            std::fill_n(rows[y - area.top] + (bounds.left - area.left), bounds.Width(), 0u);
+        }
         const auto areaWidth = static_cast<std::size_t>(width);
-        corners_.clear();
         for (const PixelRect& r : written) {
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
-                const std::size_t row = static_cast<std::size_t>(y - area.top);
                 std::uint32_t* out = rows[y - area.top];
-                const ColorRef* in = pixels + row * areaWidth;
+                const ColorRef* in = change + static_cast<std::size_t>(y - area.top) * areaWidth;
                 for (std::int32_t x = r.left; x < r.right; ++x) {
                     const auto column = static_cast<std::size_t>(x - area.left);
                     out[column] = SwapRedBlue(in[column]);
                 }
             }
-            // A polygon's region holds its left and top edges and not its right and bottom ones,
-            // as a rectangle's does.
-            corners_.insert(corners_.end(), {POINT{r.left, r.top}, POINT{r.right, r.top}, POINT{r.right, r.bottom},
-                                             POINT{r.left, r.bottom}});
-        }
-        if (cornerCounts_.size() < written.size()) {
-            cornerCounts_.resize(written.size(), 4);
-        }
-        // Only the written pixels reach the screen: everything else under the area keeps what it
-        // shows now, even where another window repainted it during the frame. If the clip cannot
-        // be set, nothing is written.
-        if (!::BeginPath(screen)) {
-            return false;
-        }
-        const bool clipped = ::PolyPolygon(screen, corners_.data(), cornerCounts_.data(), static_cast<int>(written.size())) &&
-                             ::EndPath(screen) && ::SelectClipPath(screen, RGN_COPY);
-        if (!clipped) {
-            ::AbortPath(screen);
-            return false;
         }
         staged_ = true;
-        wrote_ = false;
         area_ = area;
         return true;
     }
 
-    void Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
+    bool Look(const PixelRect& piece, ColorRef* pixels) override
     {
-        if (!staged_) {
-            return;
-        }
-        const HDC screen = screen_.Get();
-        // Each run of neighbouring points along a row leaves the clip at once. Another window
-        // seldom paints just then, so this costs nothing in a steady frame. If a run cannot be
-        // left out, nothing more is written.
-        for (std::size_t k = 0; k < leftAlone.size();) {
-            std::size_t end = k + 1;
-            while (end < leftAlone.size() && leftAlone[end].y == leftAlone[k].y &&
-                   leftAlone[end].x == leftAlone[end - 1].x + 1) {
-                ++end;
-            }
-            if (::ExcludeClipRect(screen, leftAlone[k].x, leftAlone[k].y, leftAlone[end - 1].x + 1, leftAlone[k].y + 1) ==
-                ERROR) {
-                EndWrite();
-                return;
-            }
-            k = end;
-        }
-        ::BitBlt(screen, piece.left, piece.top, static_cast<int>(piece.Width()), static_cast<int>(piece.Height()),
-                 write_.Dc(), piece.left - area_.left, piece.top - area_.top, SRCCOPY);
-        if (!wrote_) {
-            wrote_ = true;
-            sent_ = piece;
-        }
+        // A read waits for the screen, so every write before it is there.
+        const bool looked = ReadArea(piece, pixels);
+        unsent_ = unsent_ && !looked;
+        return looked;
     }
 
-    // Under Wine each piece reaches the screen at the next piece's look, which waits for the
-    // screen; the last one here.
+    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
+    {
+        if (!staged_) {
+            return false;
+        }
+        if (!leftAlone.empty()) {
+            const DibRows rows = change_.Rows();
+            for (const RepaintedPoint& p : leftAlone) {
+                rows[p.y - area_.top][p.x - area_.left] = 0;
+            }
+        }
+        return Flip(piece);
+    }
+
+    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override
+    {
+        if (!staged_) {
+            return false;
+        }
+        // Only these points keep their change; the piece is not written again after this.
+        const DibRows rows = change_.Rows();
+        kept_.clear();
+        for (const RepaintedPoint& p : points) {
+            kept_.push_back(rows[p.y - area_.top][p.x - area_.left]);
+        }
+        for (std::int32_t y = piece.top; y < piece.bottom; ++y) {
+            std::fill_n(rows[y - area_.top] + (piece.left - area_.left), piece.Width(), 0u);
+        }
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            rows[points[k].y - area_.top][points[k].x - area_.left] = kept_[k];
+        }
+        return Flip(piece);
+    }
+
+    // Under Wine each write reaches the screen at the look after it, which waits for the screen;
+    // a write with no look after it here.
     void EndWrite() override
     {
-        if (!staged_) {
-            return;
-        }
-        const HDC screen = screen_.Get();
-        ::SelectClipRgn(screen, nullptr);
         staged_ = false;
-        if (wrote_) {
-            SendNow(screen, sent_);
+        if (unsent_) {
+            SendNow(screen_.Get(), sent_);
+            unsent_ = false;
         }
     }
 
-    // The write must reach the screen now, right after the look that decided it, and not later
-    // over whatever another window paints meanwhile, nor after the next frame's copy has found
-    // the screen without it. Windows needs only the batch flushed. Wine queues drawing for the
-    // display server until a request that waits for an answer: reading a pixel is one. Its value
-    // is not used.
+    // The write must reach the screen now, and not after the next frame's copy has found the
+    // screen without it. Windows needs only the batch flushed. Wine queues drawing for the display
+    // server until a request that waits for an answer: reading a pixel is one. Its value is not
+    // used.
     static void SendNow(HDC screen, const PixelRect& area)
     {
         ::GdiFlush();
@@ -211,18 +203,30 @@ public:
     }
 
 private:
+    // The staged change of the piece, XORed onto the screen by the screen's own device.
+    bool Flip(const PixelRect& piece)
+    {
+        const int width = static_cast<int>(piece.Width());
+        const int height = static_cast<int>(piece.Height());
+        const bool flipped = ::BitBlt(screen_.Get(), piece.left, piece.top, width, height, change_.Dc(),
+                                      piece.left - area_.left, piece.top - area_.top, SRCINVERT) != FALSE;
+        if (flipped) {
+            unsent_ = true;
+            sent_ = piece;
+        }
+        return flipped;
+    }
+
     ScreenDc screen_;
     DibBuffer read_;
-    DibBuffer write_;
-    // The staged write-back: whether the screen DC holds its clip, its area, and whether a piece
-    // was written and where.
+    DibBuffer change_;
+    // The staged write-back: whether there is one and its area; whether a write may not have
+    // reached the screen yet, and where.
     bool staged_ = false;
-    bool wrote_ = false;
     PixelRect area_;
+    bool unsent_ = false;
     PixelRect sent_;
-    // The clip's rectangles as polygons, kept between frames.
-    std::vector<POINT> corners_;
-    std::vector<INT> cornerCounts_;
+    std::vector<std::uint32_t> kept_;
 };
 
 std::wstring Widen(std::string_view utf8)

@@ -27,7 +27,8 @@ protected:
 
 // Another window repaints under the sparks while the frame runs: every pixel it changed keeps its
 // colour, those the frame writes too included, and Flush names the written ones with what they
-// show. One copy in, one look at the written pixels and one write-back of those still as copied.
+// show. One copy in, a look at the written pixels before and after their write, and one
+// write-back of those still as copied.
 TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAreNamed)
 {
     const PixelRect area{100, 100, 110, 110};
@@ -56,7 +57,7 @@ TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAr
     const std::vector<RepaintedPoint> expected{{102, 103, 0x00EE0000}, {108, 108, 0x00CC0000}};
     EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
     EXPECT_EQ(areas_->copiesIn, 1);
-    EXPECT_EQ(areas_->looks, 1);
+    EXPECT_EQ(areas_->looks, 2);
     EXPECT_EQ(areas_->copiesOut, 1);
     EXPECT_EQ(areas_->pixelsOut, 0);
     EXPECT_TRUE(batch_->Flush().empty()) << "a Flush names only its own frame's points";
@@ -76,14 +77,42 @@ TEST_F(BatchedSurfaceTest, AWriteBackIsLookedAtAndWrittenPieceByPieceNearItsPoin
         picture_.SetPixel(298, 198, 0x00EE0000);
     };
     const std::span<const RepaintedPoint> repainted = batch_->Flush();
-    EXPECT_EQ(areas_->looks, 2);
-    EXPECT_LE(areas_->pixelsLooked, 16);
+    EXPECT_EQ(areas_->looks, 4);
+    EXPECT_LE(areas_->pixelsLooked, 32);
     EXPECT_EQ(areas_->piecesOut, 2);
     EXPECT_EQ(areas_->copiesOut, 1);
     EXPECT_EQ(picture_.GetPixel(1, 1), 0x00000001u);
     EXPECT_EQ(picture_.GetPixel(2, 1), 0x00000002u);
     EXPECT_EQ(picture_.GetPixel(298, 198), 0x00EE0000u);
     EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), (std::vector<RepaintedPoint>{{298, 198, 0x00EE0000}}));
+}
+
+// Another window paints between a piece's look and its write, where the frame writes and beside:
+// the write flips the frame's change onto the new colours, the look after it sees that, and the
+// write is taken back there, so every painted point keeps its colour, the frame's own colour
+// included, and Flush names the written ones.
+TEST_F(BatchedSurfaceTest, APaintBetweenALookAndItsWriteIsTakenBackAndNamed)
+{
+    const PixelRect area{100, 100, 110, 110};
+    batch_->Prepare({&area, 1});
+    batch_->SetPixel(102, 103, 0x00000001);
+    batch_->SetPixel(105, 105, 0x00000002);
+    batch_->SetPixel(107, 107, 0x00000003);
+    areas_->beforeFlip = [this](const PixelRect&) {
+        picture_.SetPixel(102, 103, 0x00EE0000);
+        picture_.SetPixel(104, 104, 0x00DD0000);
+        picture_.SetPixel(107, 107, 0x00000003);
+    };
+    const std::span<const RepaintedPoint> repainted = batch_->Flush();
+
+    EXPECT_EQ(picture_.GetPixel(102, 103), 0x00EE0000u);
+    EXPECT_EQ(picture_.GetPixel(104, 104), 0x00DD0000u);
+    EXPECT_EQ(picture_.GetPixel(105, 105), 0x00000002u);
+    EXPECT_EQ(picture_.GetPixel(107, 107), 0x00000003u);
+    const std::vector<RepaintedPoint> expected{{102, 103, 0x00EE0000}, {107, 107, 0x00000003}};
+    EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
+    EXPECT_EQ(areas_->takenBack, 2);
+    EXPECT_EQ(areas_->looks, 2);
 }
 
 // A write-back whose look fails writes nothing: what the screen shows then is not known.

@@ -170,6 +170,17 @@ TEST_P(Win32Screen, OutsideReadsInvalidAndWritesChangeNothing)
     }
 }
 
+// Puts the pixels on the screen over whatever it shows, as another program painting would.
+void PutOnScreen(AreaScreen& screen, const PixelRect& area, const ColorRef* pixels)
+{
+    std::vector<ColorRef> change(static_cast<std::size_t>(area.Size()));
+    ASSERT_TRUE(screen.ReadArea(area, change.data()));
+    for (std::size_t i = 0; i < change.size(); ++i) {
+        change[i] ^= pixels[i];
+    }
+    screen.WriteChange(area, change.data(), {&area, 1});
+}
+
 // The whole screen, read in one copy.
 std::vector<ColorRef> Capture(int width, int height)
 {
@@ -195,7 +206,7 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
     const PixelRect whole{0, 0, width, height};
     std::vector<std::vector<ColorRef>> frames[2];
     for (const ScreenAccess access : {ScreenAccess::PerPixel, ScreenAccess::Batched}) {
-        TakeScreenAreas()->WriteArea(whole, pattern.data(), {&whole, 1});
+        PutOnScreen(*TakeScreenAreas(), whole, pattern.data());
         ASSERT_EQ(Capture(width, height), pattern) << "the pattern did not reach the screen";
         Win32Platform platform(access);
         LoadDefaults();
@@ -220,9 +231,62 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
     EXPECT_EQ(frames[1].back(), pattern) << "the burst left a trail";
 }
 
-// The write-back through the clip: on a patterned screen, exactly the pixels a frame wrote change,
-// however they are scattered, except those another painter changed after the copy, written by the
-// frame or not: they keep the painter's colour.
+// The real screen with another program painting points the moment each piece of a write-back is
+// written, after the look that decided it: the points in the piece then, the others as the
+// write-back ends.
+class PaintingAtWrites final : public AreaScreen {
+public:
+    struct Paint {
+        PixelRect point;
+        ColorRef color;
+    };
+
+    PaintingAtWrites() : inner_(TakeScreenAreas()), painter_(TakeScreenAreas()) {}
+
+    PixelRect Bounds() override { return inner_->Bounds(); }
+    bool ReadArea(const PixelRect& area, ColorRef* pixels) override { return inner_->ReadArea(area, pixels); }
+    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override
+    {
+        return inner_->StageChange(area, change, written);
+    }
+    bool Look(const PixelRect& piece, ColorRef* pixels) override { return inner_->Look(piece, pixels); }
+    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
+    {
+        PaintWithin(piece);
+        return inner_->Write(piece, leftAlone);
+    }
+    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override
+    {
+        return inner_->TakeBack(piece, points);
+    }
+    void EndWrite() override
+    {
+        inner_->EndWrite();
+        PaintWithin(inner_->Bounds());
+    }
+
+    std::vector<Paint> pending;
+
+private:
+    void PaintWithin(const PixelRect& rect)
+    {
+        const auto inside = [&rect](const Paint& paint) { return rect.Contains(paint.point.left, paint.point.top); };
+        for (const Paint& paint : pending) {
+            if (inside(paint)) {
+                PutOnScreen(*painter_, paint.point, &paint.color);
+            }
+        }
+        std::erase_if(pending, inside);
+    }
+
+    std::unique_ptr<AreaScreen> inner_;
+    std::unique_ptr<AreaScreen> painter_;
+};
+
+// The write-back's flips: on a patterned screen, exactly the pixels a frame wrote change, however
+// they are scattered, except those another painter changed after the copy, written by the frame
+// or not: they keep the painter's colour, whether painted before the write-back's looks or between
+// a piece's look and its write.
 TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainted)
 {
     Win32Platform probe;
@@ -235,38 +299,47 @@ TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainte
         }
     }
     const PixelRect whole{0, 0, width, height};
-    TakeScreenAreas()->WriteArea(whole, expected.data(), {&whole, 1});
+    PutOnScreen(*TakeScreenAreas(), whole, expected.data());
     ASSERT_EQ(Capture(width, height), expected) << "the pattern did not reach the screen";
 
-    BatchedSurface surface(TakeScreenAreas(), kScreenCopyCost);
     std::uint32_t seed = 99;
     const auto next = [&seed](int below) {
         seed = seed * 1103515245u + 12345u;
         return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
     };
-    for (int round = 0; round < 4; ++round) {
-        const PixelRect areas[] = {{100, 100, 300, 260}, {600, 40, 640, 90}};
-        surface.Prepare(areas);
-        for (int k = 0; k < 600; ++k) {
-            const PixelRect& area = areas[k % 2];
-            const int x = area.left + next(static_cast<int>(area.Width()));
-            const int y = area.top + next(static_cast<int>(area.Height()));
-            const ColorRef color = MakeColor(next(256), next(256), next(256));
-            surface.SetPixel(x, y, color);
-            expected[static_cast<std::size_t>(y) * width + x] = color;
-        }
+    for (const bool inLooksGap : {false, true}) {
+        SCOPED_TRACE(inLooksGap ? "painted between a look and its write" : "painted before the looks");
+        auto screen = std::make_unique<PaintingAtWrites>();
+        PaintingAtWrites& painting = *screen;
+        BatchedSurface surface(std::move(screen), kScreenCopyCost);
         const std::unique_ptr<AreaScreen> painter = TakeScreenAreas();
-        for (int k = 0; k < 200; ++k) {
-            const PixelRect& area = areas[k % 2];
-            const int x = area.left + next(static_cast<int>(area.Width()));
-            const int y = area.top + next(static_cast<int>(area.Height()));
-            ColorRef& shown = expected[static_cast<std::size_t>(y) * width + x];
-            shown = MakeColor(next(256), next(256), next(256));
-            const PixelRect point{x, y, x + 1, y + 1};
-            painter->WriteArea(point, &shown, {&point, 1});
+        for (int round = 0; round < 4; ++round) {
+            const PixelRect areas[] = {{100, 100, 300, 260}, {600, 40, 640, 90}};
+            surface.Prepare(areas);
+            for (int k = 0; k < 600; ++k) {
+                const PixelRect& area = areas[k % 2];
+                const int x = area.left + next(static_cast<int>(area.Width()));
+                const int y = area.top + next(static_cast<int>(area.Height()));
+                const ColorRef color = MakeColor(next(256), next(256), next(256));
+                surface.SetPixel(x, y, color);
+                expected[static_cast<std::size_t>(y) * width + x] = color;
+            }
+            for (int k = 0; k < 200; ++k) {
+                const PixelRect& area = areas[k % 2];
+                const int x = area.left + next(static_cast<int>(area.Width()));
+                const int y = area.top + next(static_cast<int>(area.Height()));
+                ColorRef& shown = expected[static_cast<std::size_t>(y) * width + x];
+                shown = MakeColor(next(256), next(256), next(256));
+                const PixelRect point{x, y, x + 1, y + 1};
+                if (inLooksGap) {
+                    painting.pending.push_back({point, shown});
+                } else {
+                    PutOnScreen(*painter, point, &shown);
+                }
+            }
+            surface.Flush();
+            ASSERT_EQ(Capture(width, height), expected) << "round " << round;
         }
-        surface.Flush();
-        ASSERT_EQ(Capture(width, height), expected) << "round " << round;
     }
 }
 

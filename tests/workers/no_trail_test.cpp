@@ -165,7 +165,11 @@ void CountLost(MemorySurface& screen, Race& race)
     race.thisFrame.clear();
 }
 
-enum class Painter { None, BetweenFrames, Animating, DuringWrite };
+// DuringWrite paints as each write-back is staged, before its looks; InLooksGap as each piece is
+// written, after the look that decided it.
+enum class Painter { None, BetweenFrames, Animating, DuringWrite, InLooksGap };
+
+bool PaintsDuringWrite(Painter painter) { return painter == Painter::DuringWrite || painter == Painter::InLooksGap; }
 
 // One scene from its seed, through the workers' own ticks; once every spark has run out the
 // picture must be the original with the other painter's writes, bit for bit.
@@ -177,10 +181,13 @@ void RunScene(std::uint32_t seed, Painter painter, TestPlatform::Access access, 
     RandomScene scene(seed, platform);
     scene.Begin();
     std::vector<ColorRef> truth = platform.Screen().Pixels();
-    if (painter == Painter::DuringWrite) {
-        platform.OnBeforeWrite([&](const PixelRect& area, std::span<const PixelRect> written) {
-            PaintDuringWrite(scene.Random(), platform.Screen(), truth, area, written, race);
-        });
+    if (PaintsDuringWrite(painter)) {
+        platform.OnBeforeWrite(
+            [&](const PixelRect& area, std::span<const PixelRect> written) {
+                PaintDuringWrite(scene.Random(), platform.Screen(), truth, area, written, race);
+            },
+            painter == Painter::InLooksGap ? TestPlatform::WriteMoment::BetweenLookAndWrite
+                                           : TestPlatform::WriteMoment::BeforeTheLooks);
     }
     while (true) {
         if (painter == Painter::Animating && scene.TickNumber() < RandomScene::kEmitTicks + 10) {
@@ -190,7 +197,7 @@ void RunScene(std::uint32_t seed, Painter painter, TestPlatform::Access access, 
             break;
         }
         EXPECT_TRUE(SavedGlowsMatchTheirSparks()) << "after tick " << scene.TickNumber();
-        if (painter == Painter::DuringWrite) {
+        if (PaintsDuringWrite(painter)) {
             const int lost = race.lost;
             CountLost(platform.Screen(), race);
             EXPECT_EQ(race.lost, lost) << "points painted during the write-backs of tick " << scene.TickNumber()
@@ -212,17 +219,18 @@ void RunScenes(Painter painter, std::uint32_t masterSeed)
     Race race;
     for (int n = 0; n < kScenes; ++n) {
         const auto seed = static_cast<std::uint32_t>(master());
-        const bool batched = painter == Painter::DuringWrite || n % 2 == 1;
+        const bool batched = PaintsDuringWrite(painter) || n % 2 == 1;
         SCOPED_TRACE(testing::Message() << "scene " << n << ": seed " << seed << (batched ? ", batched" : ""));
         RunScene(seed, painter, batched ? TestPlatform::Access::Batched : TestPlatform::Access::PerPixel, race);
         if (::testing::Test::HasFailure()) {
             return;
         }
     }
-    if (painter == Painter::DuringWrite) {
-        std::printf("%d points painted between a copy and its write-back over %d scenes, %d of them at points the "
-                    "frame wrote; %d lost to the frame\n",
-                    race.painted, kScenes, race.aimed, race.lost);
+    if (PaintsDuringWrite(painter)) {
+        std::printf("%d points painted %s over %d scenes, %d of them at points the frame wrote; %d lost to the frame\n",
+                    race.painted,
+                    painter == Painter::InLooksGap ? "between a piece's look and its write" : "before the looks",
+                    kScenes, race.aimed, race.lost);
     }
 }
 
@@ -243,59 +251,72 @@ TEST(NoTrailTest, PixelsPaintedBetweenTheCopyAndTheWriteBackKeepTheirColourEvenW
     RunScenes(Painter::DuringWrite, 0xD02140E5u);
 }
 
+TEST(NoTrailTest, PixelsPaintedBetweenAPiecesLookAndItsWriteKeepTheirColourEvenWhereTheFrameWrote)
+{
+    RunScenes(Painter::InLooksGap, 0x10065A9Eu);
+}
+
 // A window that paints itself once in a new colour, between one frame's copy and its
 // write-back, then stays still, while a click's burst flies over it: once the sparks are gone
 // every point of the window shows the new colour and every other point the desktop. The new
 // colour is far from the old one, or one step from it. Painted during the first write-back of
-// each frame in turn, with one copy for the whole burst and with many small ones.
+// each frame in turn, before its looks or between its first piece's look and its write, with one
+// copy for the whole burst and with many small ones.
 TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint)
 {
     static constexpr PixelRect kWindow{6, 4, 34, 26};
     constexpr ColorRef kDesktop = 0x00203040;
     constexpr ColorRef kOld = 0x00F0F0F0;
+    using Moment = TestPlatform::WriteMoment;
     for (const CallCost copyCall : {CallCost{64}, kScreenCopyCost}) {
-        for (const ColorRef fresh : {ColorRef{0x00008000}, kOld + 1}) {
-            for (int paintAt = 1; paintAt <= 12; ++paintAt) {
-                SCOPED_TRACE(testing::Message() << "copy call " << copyCall.callInPoints << ", new colour " << std::hex << fresh
-                                                << std::dec << ", painted in tick " << paintAt);
-                TestPlatform platform(kSceneWidth, kSceneHeight, kDesktop);
-                SetPlatform(platform);
-                platform.SetScreenAccess(TestPlatform::Access::Batched, copyCall);
-                LoadDefaults();
-                g_sparks.clear();
-                g_screenWidth = kSceneWidth;
-                g_screenHeight = kSceneHeight;
-                SeedRandom(static_cast<std::uint32_t>(paintAt));
-                const auto fill = [](std::vector<ColorRef>& picture, ColorRef color) {
-                    for (int y = kWindow.top; y < kWindow.bottom; ++y) {
-                        std::fill_n(picture.begin() + y * kSceneWidth + kWindow.left, kWindow.Width(), color);
+        for (const Moment moment : {Moment::BeforeTheLooks, Moment::BetweenLookAndWrite}) {
+            for (const ColorRef fresh : {ColorRef{0x00008000}, kOld + 1}) {
+                for (int paintAt = 1; paintAt <= 12; ++paintAt) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "copy call " << copyCall.callInPoints << ", new colour " << std::hex << fresh
+                                 << std::dec << ", painted in tick " << paintAt
+                                 << (moment == Moment::BetweenLookAndWrite ? " after a look" : ""));
+                    TestPlatform platform(kSceneWidth, kSceneHeight, kDesktop);
+                    SetPlatform(platform);
+                    platform.SetScreenAccess(TestPlatform::Access::Batched, copyCall);
+                    LoadDefaults();
+                    g_sparks.clear();
+                    g_screenWidth = kSceneWidth;
+                    g_screenHeight = kSceneHeight;
+                    SeedRandom(static_cast<std::uint32_t>(paintAt));
+                    const auto fill = [](std::vector<ColorRef>& picture, ColorRef color) {
+                        for (int y = kWindow.top; y < kWindow.bottom; ++y) {
+                            std::fill_n(picture.begin() + y * kSceneWidth + kWindow.left, kWindow.Width(), color);
+                        }
+                    };
+                    std::vector<ColorRef> truth = platform.Screen().Pixels();
+                    fill(truth, fresh);
+                    fill(platform.Screen().Pixels(), kOld);
+                    int tick = 0;
+                    bool painted = false;
+                    platform.OnBeforeWrite(
+                        [&](const PixelRect&, std::span<const PixelRect>) {
+                            if (tick == paintAt && !painted) {
+                                fill(platform.Screen().Pixels(), fresh);
+                                painted = true;
+                            }
+                        },
+                        moment);
+                    platform.SetCursor(20, 15);
+                    g_cursor = {20, 15, 0};
+                    g_prevCursor = g_cursor;
+                    WorkerDisplay render(platform);
+                    WorkerDisplay input(platform);
+                    bool held = false;
+                    for (; tick < 300 && (tick == 0 || !g_sparks.empty()); ++tick) {
+                        platform.SetButtonSteady(tick == 0 ? 0x8000 : 0);
+                        InputTick(input, held);
+                        RenderTick(render);
                     }
-                };
-                std::vector<ColorRef> truth = platform.Screen().Pixels();
-                fill(truth, fresh);
-                fill(platform.Screen().Pixels(), kOld);
-                int tick = 0;
-                bool painted = false;
-                platform.OnBeforeWrite([&](const PixelRect&, std::span<const PixelRect>) {
-                    if (tick == paintAt && !painted) {
-                        fill(platform.Screen().Pixels(), fresh);
-                        painted = true;
-                    }
-                });
-                platform.SetCursor(20, 15);
-                g_cursor = {20, 15, 0};
-                g_prevCursor = g_cursor;
-                WorkerDisplay render(platform);
-                WorkerDisplay input(platform);
-                bool held = false;
-                for (; tick < 300 && (tick == 0 || !g_sparks.empty()); ++tick) {
-                    platform.SetButtonSteady(tick == 0 ? 0x8000 : 0);
-                    InputTick(input, held);
-                    RenderTick(render);
+                    ASSERT_TRUE(painted) << "no write-back in that tick";
+                    EXPECT_TRUE(g_sparks.empty());
+                    EXPECT_TRUE(SamePicture(platform.Screen().Pixels(), truth));
                 }
-                ASSERT_TRUE(painted) << "no write-back in that tick";
-                EXPECT_TRUE(g_sparks.empty());
-                EXPECT_TRUE(SamePicture(platform.Screen().Pixels(), truth));
             }
         }
     }
