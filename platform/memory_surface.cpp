@@ -73,7 +73,9 @@ bool MemoryAreaScreen::StageChange(const PixelRect& area, const ColorRef* change
 
 bool MemoryAreaScreen::Look(const PixelRect& piece, ColorRef* pixels)
 {
-    return CopyOut(picture_, piece, pixels, failLooks, looks, pixelsLooked);
+    const bool fail = failLooks || (failLooksAfterWrites && lookAfterWrite_);
+    lookAfterWrite_ = false;
+    return CopyOut(picture_, piece, pixels, fail, looks, pixelsLooked);
 }
 
 void MemoryAreaScreen::Flip(std::int32_t x, std::int32_t y)
@@ -90,6 +92,7 @@ bool MemoryAreaScreen::Write(const PixelRect& piece, std::span<const RepaintedPo
     }
     ++piecesOut;
     wrote_ = true;
+    lookAfterWrite_ = true;
     for (const PixelRect& rect : written_) {
         const PixelRect part = Intersection(rect, piece);
         for (std::int32_t y = part.top; y < part.bottom; ++y) {

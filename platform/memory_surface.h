@@ -43,9 +43,10 @@ public:
     void EndWrite() override;
 
     // While set, every copy in fails, as a screen that cannot be read; the looks at the
-    // write-backs likewise.
+    // write-backs likewise, or only each look right after a write.
     bool failReads = false;
     bool failLooks = false;
+    bool failLooksAfterWrites = false;
     // Another window painting in the moment between the copy and the write: beforeWrite runs as
     // each write-back is staged, before the look at its points, with its area and its rectangles;
     // beforeFlip as each piece is written, after the look that decided it.
@@ -71,4 +72,5 @@ private:
     std::vector<ColorRef> change_;
     std::vector<PixelRect> written_;
     bool wrote_ = false;
+    bool lookAfterWrite_ = false; // the next look comes right after a write
 };

@@ -169,19 +169,24 @@ void BatchedSurface::WriteBack(const Area& area)
         }
         // The look after the write: a written point that shows another colour than the frame's
         // was painted between the first look and the write, and now shows that paint XOR the
-        // change. Where this look fails, the write stands as it was meant.
+        // change. A write that cannot be looked at is taken back whole: flipped twice, every
+        // point shows again what it showed before the write, painted or not.
         lookAfter_.resize(look_.size());
-        if (!screen_->Look(piece, lookAfter_.data())) {
-            continue;
-        }
+        const bool checked = screen_->Look(piece, lookAfter_.data());
         takenBack_.clear();
         for (std::size_t part = partsBegin; part < partsEnd_[k]; ++part) {
             const PixelRect& r = parts_[part];
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
                 for (std::int32_t x = r.left; x < r.right; ++x) {
                     const std::size_t i = IndexIn(area, x, y);
+                    const ColorRef before = look_[inLook(x, y)];
                     const ColorRef seen = lookAfter_[inLook(x, y)];
-                    if (look_[inLook(x, y)] == area.copied[i] && seen != area.pixels[i]) {
+                    if (before != area.copied[i]) {
+                        continue;
+                    }
+                    if (!checked) {
+                        takenBack_.push_back({x, y, before});
+                    } else if (seen != area.pixels[i]) {
                         takenBack_.push_back({x, y, seen ^ change_[i]});
                     }
                 }

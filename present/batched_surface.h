@@ -71,9 +71,10 @@ inline constexpr CallCost kCompositedScreenCopyCost{131072, JoinBy::Areas};
 // each piece is read again just before it is written, and a point that no longer shows what the
 // copy read was painted by another program in the meantime and is left as it is; then read once
 // more, and a point that shows neither was painted between that look and the write, and the
-// write is taken back there. Flush names both kinds with what they show. Only a paint in the
-// moment between a piece's write and the look after it, both the surface's own calls back to
-// back, is lost. Reads and writes give the same results, in the same order, as pixel-by-pixel
+// write is taken back there. Flush names both kinds with what they show; a write that cannot be
+// looked at after it is taken back whole, its points named with what the look before it saw.
+// Only a paint in the moment between a piece's write and the look after it, both the surface's
+// own calls back to back, is lost. Reads and writes give the same results, in the same order, as pixel-by-pixel
 // calls on a screen that nobody else paints.
 //
 // Points outside the screen read kInvalidColor and ignore writes. Within a frame, a point outside

@@ -110,10 +110,12 @@ void AddFrameFigures(Table& table, const std::vector<FrameRecord>& frames)
                                                                     [](long long sum, const FrameRecord& f) {
                                                                         return sum + f.takenBack;
                                                                     }))));
-    // On Windows the reads would cost a read-back each; the rest is taken as measured here.
+    // On a composited Windows desktop the copies and the looks would cost a read-back each; the
+    // rest is taken as measured here.
     for (const double readBack : kReadBackMs) {
-        const auto modelled = Column(
-            frames, [readBack](const FrameRecord& f) { return f.frameMs - f.readMs + f.reads * readBack; });
+        const auto modelled = Column(frames, [readBack](const FrameRecord& f) {
+            return f.frameMs - f.readMs - f.lookMs + (f.reads + f.looks) * readBack;
+        });
         const auto fit = std::count_if(modelled.begin(), modelled.end(), [](double ms) { return ms <= kTickMs; });
         table.Add(Format("Windows model, %.0f ms a read-back: frame", readBack),
                   Format("p50 %.1f, worst %.1f ms", Median(modelled), Worst(modelled)));

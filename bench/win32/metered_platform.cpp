@@ -68,6 +68,8 @@ public:
         const bool looked = inner_->Look(piece, pixels);
         const auto end = Clock::now();
         frame_.writeMs += Ms(end - start);
+        frame_.lookMs += Ms(end - start);
+        ++frame_.looks;
         if (wrote_) {
             frame_.lookToWriteMs.push_back(Ms(end - lookedAt_));
             wrote_ = false;

@@ -41,6 +41,8 @@ struct FrameRecord {
     std::vector<double> writeToLookMs;
     int reads = 0;
     int writes = 0;
+    double lookMs = 0; // of writeMs, in the looks before and after each piece's write
+    int looks = 0;
     int pieces = 0; // of the write-backs, each looked at before and after its write
     int takenBack = 0; // points whose write was taken back: another window painted them
     int writtenRects = 0;

@@ -11,7 +11,7 @@
 #include "win32_tick_timer.h"
 
 // How a tick reaches the screen: one GetPixel or SetPixel per pixel, or frame-batched, with one
-// copy in and one clipped write-back per group of nearby sparks. Batched is the program's; the
+// copy in and one write-back of the written pixels per group of nearby sparks. Batched is the program's; the
 // other stays for comparison and for the tests.
 enum class ScreenAccess { PerPixel, Batched };
 
@@ -25,8 +25,8 @@ inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::Batched;
 class GdiObjects;
 GdiObjects& SystemGdiObjects();
 
-// The whole screen as areas: BitBlt from the screen device context into memory, and back clipped
-// to the written pixels. The device context, the memory DCs and the DIBs come from `objects` at
+// The whole screen as areas: BitBlt from the screen device context into memory, and back as a
+// change the screen flips (SRCINVERT), zero but at the written pixels. The device context, the memory DCs and the DIBs come from `objects` at
 // the first call that needs them, are kept, and go back with the object: a steady frame makes
 // none.
 std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects = SystemGdiObjects());

@@ -115,6 +115,24 @@ TEST_F(BatchedSurfaceTest, APaintBetweenALookAndItsWriteIsTakenBackAndNamed)
     EXPECT_EQ(areas_->looks, 2);
 }
 
+// A write that cannot be looked at after it is taken back whole, painted points and all: every
+// point shows again what it showed before the write, and Flush names each written one.
+TEST_F(BatchedSurfaceTest, AWriteThatCannotBeLookedAtAgainIsTakenBackWhole)
+{
+    const PixelRect area{100, 100, 110, 110};
+    batch_->Prepare({&area, 1});
+    batch_->SetPixel(102, 103, 0x00000001);
+    batch_->SetPixel(105, 105, 0x00000002);
+    areas_->beforeFlip = [this](const PixelRect&) { picture_.SetPixel(102, 103, 0x00EE0000); };
+    areas_->failLooksAfterWrites = true;
+    const std::span<const RepaintedPoint> repainted = batch_->Flush();
+
+    EXPECT_EQ(picture_.GetPixel(102, 103), 0x00EE0000u);
+    EXPECT_EQ(picture_.GetPixel(105, 105), 0x00101010u);
+    const std::vector<RepaintedPoint> expected{{102, 103, 0x00101010}, {105, 105, 0x00101010}};
+    EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
+}
+
 // A write-back whose look fails writes nothing: what the screen shows then is not known.
 TEST_F(BatchedSurfaceTest, AWriteBackWhoseLookFailsWritesNothing)
 {
