@@ -239,15 +239,11 @@ class PatternBackgroundCase(ProgramCase):
         # What an earlier test left on the screen does not count against this one.
         self.background.repaint()
 
-    def assert_screen(self, expected, what, ignore=None, rect=None, timeout=5.0, earlier=()):
+    def assert_screen(self, expected, what, ignore=None, rect=None, timeout=5.0):
         """Waits until rect, by default the screen above the taskbar, shows expected pixel for
         pixel but for the rect ignore, and fails with what is left otherwise; the last picture
-        is kept in the work directory.
-
-        earlier: pictures of windows that showed or hid while sparks flew, from picture_of. A
-        window that paints in the moment between a frame's copy of the screen and its write-back
-        loses the points the frame wrote there, and they then show the picture that was there
-        before: that race is accepted, a point of the spark colour never is.
+        is kept in the work directory. A point a window painted while sparks flew, shown as it
+        was before that paint, fails as a trail does.
         """
         rect = rect or self.above_taskbar
         after = None
@@ -261,12 +257,7 @@ class PatternBackgroundCase(ProgramCase):
             after = Screen.capture()
             return [p for p in after.differences(expected, rect) if outside(p)]
 
-        changed = poll(differences, lambda points: not points, timeout, 0.3)
-        left = self.not_shown_before(after, changed, earlier)
-        if len(left) < len(changed):
-            print(f"{what}: {len(changed) - len(left)} points show the picture of a window from "
-                  f"before they were written, lost to a repaint between a frame's copy and its "
-                  f"write-back")
+        left = poll(differences, lambda points: not points, timeout, 0.3)
         if left:
             name = "".join(c if c.isalnum() else "_" for c in what)[:60]
             after.save_ppm((0, 0, after.width, after.height),
@@ -274,21 +265,6 @@ class PatternBackgroundCase(ProgramCase):
             colours = {point: after.rgb(*point) for point in left[:6]}
             self.fail(f"{what}: {describe_points(left)}; colours {colours}")
 
-    @staticmethod
-    def not_shown_before(after, points, earlier):
-        """The points whose colour in after none of the earlier pictures showed there, or that
-        have the spark colour."""
-        def shown_before(x, y):
-            colour = after.rgb(x, y)
-            return colour != SPARK_RGB and any(
-                left <= x < right and top <= y < bottom and frame.rgb(x, y) == colour
-                for (left, top, right, bottom), frame in earlier)
-
-        return [(x, y) for x, y in points if not shown_before(x, y)]
-
-    def picture_of(self, rect):
-        """What the framebuffer shows in rect now, for assert_screen's earlier pictures."""
-        return rect, self.screen.grab()
 
     def learn_menu(self):
         """Opens the menu, reads it and closes it again; returns its entries."""
@@ -297,7 +273,7 @@ class PatternBackgroundCase(ProgramCase):
         wait_for(lambda: not self.screen.sparks(), "the sparks to die")
         menu, entries = self.open_menu()
         type(self).known_menu = (menu, entries, self.screen.grab().rows(menu["rect"]))
-        type(self).menu_picture = self.picture_of(menu["rect"])
+        type(self).menu_picture = self.screen.grab()
         self.close_menu(menu)
         return entries
 
@@ -313,18 +289,14 @@ class PatternBackgroundCase(ProgramCase):
         wait_for(lambda: similar(self.screen.grab(), menu["rect"], picture), "the tray menu",
                  interval=0.01)
         self.input.xdotool("mousemove", *item)
-        # The menu as it shows the chosen item lit, one of the pictures it leaves behind it: the
-        # item's row left of the pointer, which Xvfb draws into the picture, changes.
+        # The click comes once the menu shows the item lit, as a user's would: Wine lights it in
+        # its own time, which on a busy machine can be well over half a second. The item's row
+        # left of the pointer, which Xvfb draws into the picture, changes.
         band = next(e.band for e in entries if e.kind == "item" and e.band[0] <= item[1] < e.band[1])
         lit = (menu["rect"][0] + 2, max(band[0], menu["rect"][1]), item[0] - 2,
                min(band[1], menu["rect"][3]))
-        unlit = self.menu_picture[1].rows(lit)
-        # Wine lights the item in its own time, which on a busy machine can be well over half a
-        # second; a picture taken before would not hold the lit item.
+        unlit = self.menu_picture.rows(lit)
         poll(lambda: self.screen.grab().rows(lit), lambda rows: rows != unlit, 3.0, 0.01)
-        # Without the pointer, which the framebuffer holds: a frame puts back what it read of the
-        # screen, and the pointer is not in that.
-        type(self).chosen_picture = (menu["rect"], Screen.capture())
         self.input.xdotool("mousedown", 1, "sleep", 0.1, "mouseup", 1)
 
     def learn_window(self, window):

@@ -1,17 +1,17 @@
 """A change of resolution while a drag throws sparks, and back: the desktop and the window below
 repaint themselves at each change, and every round ends with the screen as it was."""
 
+import os
 import time
 
 from desktop import Input, Screen, describe_points, poll
 from program_case import PatternBackgroundCase
 
 ROUNDS = 20
-# As for a window's repaint (test_repaint_once.py), a repaint of the desktop that lands between
-# the look at a piece of a write-back and its write leaves that piece's points: five round trips
-# in 20 are let pass (one or two were seen), and every one is printed. The program before the look
-# left 7 in 20.
-RESIDUAL = 5
+# As for a window's repaint (test_repaint_once.py), every round trip must leave the screen as it
+# was; the program before the look at a write-back left 7 in 20, and before the look after the
+# write one in 40.
+RESIDUAL = 0
 SMALL = (800, 600)
 
 
@@ -45,6 +45,8 @@ class DisplayChangeTest(PatternBackgroundCase):
                 capture = Screen.capture()
                 colours = {point: capture.rgb(*point) for point in left[:4]}
                 print(f"round {n + 1}: {describe_points(left)}; colours {colours}")
+                capture.save_ppm((0, 0, capture.width, capture.height),
+                                 os.path.join(self.work_dir, f"round_{n + 1}.ppm"))
                 self.background.repaint()
         print(f"{len(blots)} of {ROUNDS} round trips left a blot: {blots}")
         self.assertLessEqual(len(blots), RESIDUAL,

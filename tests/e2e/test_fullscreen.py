@@ -28,8 +28,7 @@ class FullscreenTest(PatternBackgroundCase):
         self.assertTrue(shown["foreground"], "the fullscreen window is not in the foreground")
         picture = self.before.with_picture(whole, pattern_rows(whole[2], whole[3], shown["phase"]))
         with self.subTest("the sparks in the air when it came to the front"):
-            self.assert_screen(picture, "sparks over the fullscreen window", rect=whole,
-                               earlier=[(whole, self.before)])
+            self.assert_screen(picture, "sparks over the fullscreen window", rect=whole)
         mover.wait()
 
         # Moves and clicks all over it; every look at the screen must show only its picture.
@@ -42,8 +41,7 @@ class FullscreenTest(PatternBackgroundCase):
             # The framebuffer at once for spark centres, then a capture without the pointer.
             sparks = self.screen.sparks()
             after = Screen.capture()
-            changed = self.not_shown_before(after, after.differences(picture, whole),
-                                            [(whole, self.before)])
+            changed = after.differences(picture, whole)
             looks += 1
             worst = max(worst, changed, list(sparks), key=len)
         self.assertGreater(looks, 3)
@@ -61,5 +59,4 @@ class FullscreenTest(PatternBackgroundCase):
         except AssertionError as error:
             raise AssertionError(f"{error}; in the foreground: {foreground}") from None
         self.input.move(*self.REST)
-        self.assert_screen(self.before, "the desktop after the fullscreen window",
-                           earlier=[(whole, picture)])
+        self.assert_screen(self.before, "the desktop after the fullscreen window")

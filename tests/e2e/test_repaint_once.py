@@ -9,14 +9,13 @@ from desktop import Screen, describe_points, poll, wait_for
 from program_case import ProgramCase
 
 WINDOW = (240, 160, 720, 560)
-ROUNDS = 24
-# A repaint can still land between the look at a piece of a write-back and its write; under Wine
-# another program's paint reaches the display server whenever its window's surface is flushed, so
-# a round is lost about as often as that moment, summed over a frame's pieces, fills the frame: one
-# to four rounds in 48 were seen, against two to six before the look and 40 when drawing pixel by
-# pixel. A quarter of the rounds is let pass, so that only a longer gap fails the test, and every
-# blot is printed.
-RESIDUAL = 6
+ROUNDS = 48
+# Every round must end whole. Under Wine another program's paint reaches the display server
+# whenever its window's surface is flushed, at any moment: one that lands between a piece's look
+# and its write is seen by the look after the write and taken back; only one that lands between
+# the write and that look, two requests sent back to back, would be lost. Before the look after
+# the write, one to four rounds in 48 left a blot, and 40 in 48 when drawing pixel by pixel.
+RESIDUAL = 0
 # A burst's sparks live at most 48 ticks, under a second.
 SPARKS_GONE = 1.2
 

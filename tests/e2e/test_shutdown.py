@@ -30,15 +30,14 @@ class EndFromOutsideCase(PatternBackgroundCase):
         self.assertEqual(len(found), 1, "the settings window")
         return found[0]
 
-    def end_and_check(self, end, window, earlier=()):
+    def end_and_check(self, end, window):
         """Calls end(window); the program must end as by "Выход", within a second of it."""
         end(window)
         ended_at = time.monotonic()
         self.assertEqual(self.program.wait_exit(), 0)
         self.assertLess(time.monotonic() - ended_at, 1.0, "the program took its time to end")
         self.assertEqual(self.probe.tray_icons(), [])
-        self.assert_screen(self.before, "the end from outside with sparks in the air",
-                           earlier=earlier)
+        self.assert_screen(self.before, "the end from outside with sparks in the air")
 
     def end_while_sparks_fly(self, end):
         """Ends the program with the cursor moving and sparks on the screen."""
@@ -88,5 +87,4 @@ class CloseRequestWhileShownTest(EndFromOutsideCase):
     def test_a_close_request_ends_the_program_with_its_window_shown(self):
         self.choose("Настройки")
         window = self.wait_visible(SETTINGS_TITLE)
-        self.end_and_check(close_request, window,
-                           earlier=[self.picture_of(window["rect"])])
+        self.end_and_check(close_request, window)

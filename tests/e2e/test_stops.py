@@ -5,10 +5,9 @@ throws a burst over the menu; the screen above the taskbar is then compared with
 before the program started. A window that repaints itself under the sparks keeps its own picture.
 """
 
-import os
 import time
 
-from desktop import Input, Screen, centre, describe_points, pattern_pixel, pattern_rows
+from desktop import Input, centre, pattern_rows
 from program_case import SETTINGS_TITLE, PatternBackgroundCase
 from test_fatal_point import CAPTION
 
@@ -38,8 +37,7 @@ class StopsTest(PatternBackgroundCase):
         self.drag_to_menu()
         self.choose_at_once("Анимация")
         with self.subTest("screen"):
-            self.assert_screen(self.before, "'Анимация' off with sparks in the air",
-                               earlier=[self.menu_picture, self.chosen_picture])
+            self.assert_screen(self.before, "'Анимация' off with sparks in the air")
         self.assert_no_new_sparks((400, 300))
         entries = self.choose("Анимация")
         self.assertEqual([e.checked for e in entries if e.text == "Анимация"], [False])
@@ -50,13 +48,10 @@ class StopsTest(PatternBackgroundCase):
         window = self.wait_visible(SETTINGS_TITLE)
         with self.subTest("screen with the settings window"):
             self.assert_screen(self.before, "the sparks in flight when 'Настройки' opened",
-                               ignore=window["rect"],
-                               earlier=[self.menu_picture, self.chosen_picture])
-        shown = self.picture_of(window["rect"])
+                               ignore=window["rect"])
         self.click_control(window, 2)
         self.wait_gone(SETTINGS_TITLE)
-        self.assert_screen(self.before, "the settings window hidden again",
-                           earlier=[shown, self.menu_picture, self.chosen_picture])
+        self.assert_screen(self.before, "the settings window hidden again")
 
     def test_3_window_repainting_under_the_sparks_keeps_its_own_picture(self):
         # Sparks cross its edges both ways: some with their centre inside and glow outside, some
@@ -68,7 +63,7 @@ class StopsTest(PatternBackgroundCase):
         for x, y in [(300, 250), (700, 400), (500, 180), (450, 480), (300, 480)]:
             script += press(x, y)
         mover = self.input.start(*script, "mousemove", *self.REST)
-        phase = first_phase = painter.read()[0]["phase"]
+        phase = painter.read()[0]["phase"]
         while mover.poll() is None:
             painter.command("paint")
             phase += 1
@@ -78,21 +73,7 @@ class StopsTest(PatternBackgroundCase):
         painter.wait_report(lambda report: report["phase"] == phase, f"the repaint {phase}")
         width, height = rect[2] - rect[0], rect[3] - rect[1]
         expected = self.before.with_picture(rect, pattern_rows(width, height, phase))
-        self.assert_screen(expected, "the screen around a window repainting under the sparks",
-                           ignore=rect)
-        # A repaint that falls between a frame's copy of the screen and its write-back loses the
-        # points the frame wrote there, which then show an earlier picture of the window: that
-        # race is accepted. Anything else, a spark or a glow left behind, is a trail.
-        after = Screen.capture()
-        left, top = rect[0], rect[1]
-        earlier = range(first_phase, phase)
-        trail = [(x, y) for x, y in after.differences(expected, rect)
-                 if not any(after.rgb(x, y) == pattern_pixel(x - left, y - top, p) for p in earlier)]
-        if trail:
-            after.save_ppm((0, 0, after.width, after.height),
-                           os.path.join(self.work_dir, "repainting_window.ppm"))
-        self.assertEqual(trail, [], f"a window repainting under the sparks: {describe_points(trail)}; "
-                                    f"colours {[after.rgb(*p) for p in trail[:6]]}")
+        self.assert_screen(expected, "a window repainting under the sparks and the screen around it")
 
     def test_4_fatal_point_box_closed_with_ok(self):
         self.input.xdotool(*press(560, 600), *Input.path_args(
@@ -109,8 +90,7 @@ class StopsTest(PatternBackgroundCase):
         self.drag_to_menu()
         self.choose_at_once("Выход")
         self.assertEqual(self.program.wait_exit(), 0)
-        self.assert_screen(self.before, "'Выход' with sparks in the air",
-                           earlier=[self.menu_picture, self.chosen_picture])
+        self.assert_screen(self.before, "'Выход' with sparks in the air")
 
 
 class StopsWithTheCloseBoxTest(PatternBackgroundCase):
@@ -131,8 +111,6 @@ class StopsWithTheCloseBoxTest(PatternBackgroundCase):
         self.input.xdotool(*drag((right + 150, middle), (right - 100, middle - 40)))
         self.choose_at_once("Настройки")
         self.wait_shown(known, "the settings window")
-        shown = self.picture_of(window["rect"])
         self.input.click(*centre(close))
         self.assertEqual(self.program.wait_exit(), 0)
-        self.assert_screen(self.before, "the settings window's close box with sparks in the air",
-                           earlier=[shown, self.menu_picture, self.chosen_picture])
+        self.assert_screen(self.before, "the settings window's close box with sparks in the air")
