@@ -147,23 +147,28 @@ void BatchedSurface::WriteBack(const Area& area)
         const auto inLook = [&piece, lookWidth](std::int32_t x, std::int32_t y) {
             return static_cast<std::size_t>(y - piece.top) * lookWidth + static_cast<std::size_t>(x - piece.left);
         };
+        // Each written point of the piece, with its index in the area (i) and in the looks (j).
+        const auto forEachWritten = [&](auto&& visit) {
+            for (std::size_t part = partsBegin; part < partsEnd_[k]; ++part) {
+                const PixelRect& r = parts_[part];
+                for (std::int32_t y = r.top; y < r.bottom; ++y) {
+                    for (std::int32_t x = r.left; x < r.right; ++x) {
+                        visit(x, y, IndexIn(area, x, y), inLook(x, y));
+                    }
+                }
+            }
+        };
         look_.resize(static_cast<std::size_t>(piece.Size()));
         // What the screen shows where a look fails is not known: the rest stays as it is.
         if (!screen_->Look(piece, look_.data())) {
             break;
         }
         const std::size_t first = repainted_.size();
-        for (std::size_t part = partsBegin; part < partsEnd_[k]; ++part) {
-            const PixelRect& r = parts_[part];
-            for (std::int32_t y = r.top; y < r.bottom; ++y) {
-                for (std::int32_t x = r.left; x < r.right; ++x) {
-                    const ColorRef seen = look_[inLook(x, y)];
-                    if (seen != area.copied[IndexIn(area, x, y)]) {
-                        repainted_.push_back({x, y, seen});
-                    }
-                }
+        forEachWritten([&](std::int32_t x, std::int32_t y, std::size_t i, std::size_t j) {
+            if (look_[j] != area.copied[i]) {
+                repainted_.push_back({x, y, look_[j]});
             }
-        }
+        });
         if (!screen_->Write(piece, std::span(repainted_).subspan(first))) {
             continue;
         }
@@ -174,24 +179,16 @@ void BatchedSurface::WriteBack(const Area& area)
         lookAfter_.resize(look_.size());
         const bool checked = screen_->Look(piece, lookAfter_.data());
         takenBack_.clear();
-        for (std::size_t part = partsBegin; part < partsEnd_[k]; ++part) {
-            const PixelRect& r = parts_[part];
-            for (std::int32_t y = r.top; y < r.bottom; ++y) {
-                for (std::int32_t x = r.left; x < r.right; ++x) {
-                    const std::size_t i = IndexIn(area, x, y);
-                    const ColorRef before = look_[inLook(x, y)];
-                    const ColorRef seen = lookAfter_[inLook(x, y)];
-                    if (before != area.copied[i]) {
-                        continue;
-                    }
-                    if (!checked) {
-                        takenBack_.push_back({x, y, before});
-                    } else if (seen != area.pixels[i]) {
-                        takenBack_.push_back({x, y, seen ^ change_[i]});
-                    }
-                }
+        forEachWritten([&](std::int32_t x, std::int32_t y, std::size_t i, std::size_t j) {
+            if (look_[j] != area.copied[i]) {
+                return;
             }
-        }
+            if (!checked) {
+                takenBack_.push_back({x, y, look_[j]});
+            } else if (lookAfter_[j] != area.pixels[i]) {
+                takenBack_.push_back({x, y, lookAfter_[j] ^ change_[i]});
+            }
+        });
         if (!takenBack_.empty() && screen_->TakeBack(piece, takenBack_)) {
             repainted_.insert(repainted_.end(), takenBack_.begin(), takenBack_.end());
         }
