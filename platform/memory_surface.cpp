@@ -111,6 +111,9 @@ bool MemoryAreaScreen::Write(const PixelRect& piece, std::span<const RepaintedPo
 
 bool MemoryAreaScreen::TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points)
 {
+    if (beforeTakeBack) {
+        beforeTakeBack(piece);
+    }
     for (const RepaintedPoint& p : points) {
         if (piece.Contains(p.x, p.y)) {
             ++takenBack;

@@ -49,9 +49,11 @@ public:
     bool failLooksAfterWrites = false;
     // Another window painting in the moment between the copy and the write: beforeWrite runs as
     // each write-back is staged, before the look at its points, with its area and its rectangles;
-    // beforeFlip as each piece is written, after the look that decided it.
+    // beforeFlip as each piece is written, after the look that decided it; beforeTakeBack as a
+    // write is taken back, after the look that found it painted.
     std::function<void(const PixelRect& area, std::span<const PixelRect> written)> beforeWrite;
     std::function<void(const PixelRect& piece)> beforeFlip;
+    std::function<void(const PixelRect& piece)> beforeTakeBack;
     int copiesIn = 0;
     int looks = 0;
     std::int64_t pixelsLooked = 0;

@@ -172,26 +172,60 @@ void BatchedSurface::WriteBack(const Area& area)
         if (!screen_->Write(piece, std::span(repainted_).subspan(first))) {
             continue;
         }
-        // The look after the write: a written point that shows another colour than the frame's
-        // was painted between the first look and the write, and now shows that paint XOR the
-        // change. A write that cannot be looked at is taken back whole: flipped twice, every
-        // point shows again what it showed before the write, painted or not.
+        // The looks after the write: a written point that shows another colour than the one it
+        // should was painted between the look before and the flip, and now shows that paint XOR
+        // the change; flipped once more it shows the paint, and is left to it. The next look
+        // checks those points again: one painted anew before that flip is flipped once more, and
+        // a point the flip left alone that changes was painted over what the look before saw,
+        // and is left to that paint as it stands. A write that cannot be looked at is taken back:
+        // flipped twice, every written point shows again what it showed before the write.
+        expected_.resize(look_.size());
+        leftToPaint_.assign(look_.size(), 0);
+        inLastFlip_.assign(look_.size(), 0);
+        forEachWritten([&](std::int32_t, std::int32_t, std::size_t i, std::size_t j) {
+            expected_[j] = area.pixels[i];
+            inLastFlip_[j] = look_[j] == area.copied[i] ? 1 : 0;
+        });
         lookAfter_.resize(look_.size());
-        const bool checked = screen_->Look(piece, lookAfter_.data());
-        takenBack_.clear();
-        forEachWritten([&](std::int32_t x, std::int32_t y, std::size_t i, std::size_t j) {
-            if (look_[j] != area.copied[i]) {
-                return;
+        for (int look = 0; look < kLooksAfterAWrite; ++look) {
+            const bool checked = screen_->Look(piece, lookAfter_.data());
+            if (!checked && look > 0) {
+                break;
+            }
+            takenBack_.clear();
+            forEachWritten([&](std::int32_t x, std::int32_t y, std::size_t i, std::size_t j) {
+                if (!checked) {
+                    if (inLastFlip_[j] != 0) {
+                        takenBack_.push_back({x, y, look_[j]});
+                    }
+                } else if (look_[j] == area.copied[i] && lookAfter_[j] != expected_[j]) {
+                    if (inLastFlip_[j] != 0) {
+                        takenBack_.push_back({x, y, lookAfter_[j] ^ change_[i]});
+                    } else {
+                        expected_[j] = lookAfter_[j];
+                        leftToPaint_[j] = 1;
+                    }
+                }
+            });
+            if (takenBack_.empty() || !screen_->TakeBack(piece, takenBack_)) {
+                break;
+            }
+            std::fill(inLastFlip_.begin(), inLastFlip_.end(), std::uint8_t{0});
+            for (const RepaintedPoint& p : takenBack_) {
+                const std::size_t j = inLook(p.x, p.y);
+                expected_[j] = p.color;
+                leftToPaint_[j] = 1;
+                inLastFlip_[j] = 1;
             }
             if (!checked) {
-                takenBack_.push_back({x, y, look_[j]});
-            } else if (lookAfter_[j] != area.pixels[i]) {
-                takenBack_.push_back({x, y, lookAfter_[j] ^ change_[i]});
+                break;
+            }
+        }
+        forEachWritten([&](std::int32_t x, std::int32_t y, std::size_t, std::size_t j) {
+            if (leftToPaint_[j] != 0) {
+                repainted_.push_back({x, y, expected_[j]});
             }
         });
-        if (!takenBack_.empty() && screen_->TakeBack(piece, takenBack_)) {
-            repainted_.insert(repainted_.end(), takenBack_.begin(), takenBack_.end());
-        }
     }
     screen_->EndWrite();
 }

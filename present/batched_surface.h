@@ -35,8 +35,9 @@ public:
     // Flips the staged change of the points in `piece` on the screen with one call, all but the
     // points `leftAlone`, which keep what they show. False when nothing was written.
     virtual bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) = 0;
-    // Flips the change of just `points` of the piece written last once more, taking back what that
-    // write did to them. False when nothing was written.
+    // Flips the change of just `points` of the piece written last once more, taking back what the
+    // last flip did to them: points that the piece's last write or take-back flipped. False when
+    // nothing was written.
     virtual bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) = 0;
     // Ends the staged write-back: what was written is on the screen when this returns.
     virtual void EndWrite() = 0;
@@ -71,8 +72,9 @@ inline constexpr CallCost kCompositedScreenCopyCost{131072, JoinBy::Areas};
 // each piece is read again just before it is written, and a point that no longer shows what the
 // copy read was painted by another program in the meantime and is left as it is; then read once
 // more, and a point that shows neither was painted between that look and the write, and the
-// write is taken back there. Flush names both kinds with what they show; a write that cannot be
-// looked at after it is taken back whole, its points named with what the look before it saw.
+// write is taken back there, and looked at again. Flush names both kinds with what they show; a
+// write that cannot be looked at after it is taken back, its points named with what the look
+// before it saw.
 // Only a paint in the moment between a piece's write and the look after it, both the surface's
 // own calls back to back, is lost. Reads and writes give the same results, in the same order, as pixel-by-pixel
 // calls on a screen that nobody else paints.
@@ -85,6 +87,9 @@ inline constexpr CallCost kCompositedScreenCopyCost{131072, JoinBy::Areas};
 // and only grow, so that a steady frame allocates nothing.
 class BatchedSurface final : public PixelSurface {
 public:
+    // The looks after a piece's write, each but the first after a take-back.
+    static constexpr int kLooksAfterAWrite = 3;
+
     BatchedSurface(std::unique_ptr<AreaScreen> screen, const CallCost& copyCost);
     ~BatchedSurface() override;
     BatchedSurface(const BatchedSurface&) = delete;
@@ -135,6 +140,9 @@ private:
     std::vector<std::size_t> partsEnd_;
     std::vector<ColorRef> look_;
     std::vector<ColorRef> lookAfter_;
+    std::vector<ColorRef> expected_; // what each written point of the piece should show now
+    std::vector<std::uint8_t> leftToPaint_; // whether it is left to another window's paint
+    std::vector<std::uint8_t> inLastFlip_; // whether the piece's last flip changed it
     std::vector<RepaintedPoint> takenBack_;
     std::vector<RepaintedPoint> repainted_; // of the last Flush
 };

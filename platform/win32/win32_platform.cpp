@@ -164,7 +164,7 @@ public:
         if (!staged_) {
             return false;
         }
-        // Only these points keep their change; the piece is not written again after this.
+        // Only these points keep their change; none of the others is flipped again.
         const DibRows rows = change_.Rows();
         kept_.clear();
         for (const RepaintedPoint& p : points) {

@@ -112,7 +112,36 @@ TEST_F(BatchedSurfaceTest, APaintBetweenALookAndItsWriteIsTakenBackAndNamed)
     const std::vector<RepaintedPoint> expected{{102, 103, 0x00EE0000}, {107, 107, 0x00000003}};
     EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
     EXPECT_EQ(areas_->takenBack, 2);
-    EXPECT_EQ(areas_->looks, 2);
+    EXPECT_EQ(areas_->looks, 3) << "one before the write, one after it and one after the take-back";
+}
+
+// A window that paints again in the moment before a take-back, the point taken back or another
+// the frame wrote: the next look sees it, and every point ends in its last paint.
+TEST_F(BatchedSurfaceTest, APaintJustBeforeATakeBackIsSeenByTheNextLook)
+{
+    const PixelRect area{100, 100, 110, 110};
+    batch_->Prepare({&area, 1});
+    batch_->SetPixel(102, 103, 0x00000001);
+    batch_->SetPixel(105, 105, 0x00000002);
+    batch_->SetPixel(107, 107, 0x00000003);
+    areas_->beforeFlip = [this](const PixelRect&) { picture_.SetPixel(102, 103, 0x00EE0000); };
+    int takeBacks = 0;
+    areas_->beforeTakeBack = [&](const PixelRect&) {
+        if (++takeBacks == 1) {
+            picture_.SetPixel(102, 103, 0x00DD0000);
+            picture_.SetPixel(105, 105, 0x00CC0000);
+        }
+    };
+    const std::span<const RepaintedPoint> repainted = batch_->Flush();
+
+    EXPECT_EQ(picture_.GetPixel(102, 103), 0x00DD0000u);
+    EXPECT_EQ(picture_.GetPixel(105, 105), 0x00CC0000u);
+    EXPECT_EQ(picture_.GetPixel(107, 107), 0x00000003u);
+    const std::vector<RepaintedPoint> expected{{102, 103, 0x00DD0000}, {105, 105, 0x00CC0000}};
+    EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
+    EXPECT_EQ(takeBacks, 2);
+    EXPECT_EQ(areas_->takenBack, 2) << "(105, 105), painted after its flip, is left as it shows";
+    EXPECT_EQ(areas_->looks, 4) << "one before the write, one after it and one after each take-back";
 }
 
 // A write that cannot be looked at after it is taken back whole, painted points and all: every

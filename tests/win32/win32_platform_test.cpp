@@ -232,16 +232,18 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
 }
 
 // The real screen with another program painting points the moment each piece of a write-back is
-// written, after the look that decided it: the points in the piece then, the others as the
-// write-back ends.
+// written, after the look that decided it, or the moment a write is first taken back, after the
+// look that found it painted: the points in the piece then, the others as the write-back ends.
 class PaintingAtWrites final : public AreaScreen {
 public:
-    struct Paint {
-        PixelRect point;
-        ColorRef color;
-    };
-
     PaintingAtWrites() : inner_(TakeScreenAreas()), painter_(TakeScreenAreas()) {}
+
+    // A point to paint, in place of any other paint of it still to come.
+    void Paint(int x, int y, ColorRef color, bool atTakeBack)
+    {
+        std::erase_if(pending_, [x, y](const Pending& p) { return p.point.left == x && p.point.top == y; });
+        pending_.push_back({{x, y, x + 1, y + 1}, color, atTakeBack});
+    }
 
     PixelRect Bounds() override { return inner_->Bounds(); }
     bool ReadArea(const PixelRect& area, ColorRef* pixels) override { return inner_->ReadArea(area, pixels); }
@@ -252,41 +254,50 @@ public:
     bool Look(const PixelRect& piece, ColorRef* pixels) override { return inner_->Look(piece, pixels); }
     bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
     {
-        PaintWithin(piece);
+        PaintWithin(piece, false);
         return inner_->Write(piece, leftAlone);
     }
     bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override
     {
+        PaintWithin(piece, true);
         return inner_->TakeBack(piece, points);
     }
     void EndWrite() override
     {
         inner_->EndWrite();
-        PaintWithin(inner_->Bounds());
+        PaintWithin(inner_->Bounds(), false);
+        PaintWithin(inner_->Bounds(), true);
     }
 
-    std::vector<Paint> pending;
-
 private:
-    void PaintWithin(const PixelRect& rect)
+    struct Pending {
+        PixelRect point;
+        ColorRef color;
+        bool atTakeBack;
+    };
+
+    void PaintWithin(const PixelRect& rect, bool atTakeBack)
     {
-        const auto inside = [&rect](const Paint& paint) { return rect.Contains(paint.point.left, paint.point.top); };
-        for (const Paint& paint : pending) {
-            if (inside(paint)) {
-                PutOnScreen(*painter_, paint.point, &paint.color);
+        const auto due = [&rect, atTakeBack](const Pending& p) {
+            return p.atTakeBack == atTakeBack && rect.Contains(p.point.left, p.point.top);
+        };
+        for (const Pending& p : pending_) {
+            if (due(p)) {
+                PutOnScreen(*painter_, p.point, &p.color);
             }
         }
-        std::erase_if(pending, inside);
+        std::erase_if(pending_, due);
     }
 
     std::unique_ptr<AreaScreen> inner_;
     std::unique_ptr<AreaScreen> painter_;
+    std::vector<Pending> pending_;
 };
 
 // The write-back's flips: on a patterned screen, exactly the pixels a frame wrote change, however
 // they are scattered, except those another painter changed after the copy, written by the frame
-// or not: they keep the painter's colour, whether painted before the write-back's looks or between
-// a piece's look and its write.
+// or not: they keep the painter's colour, whether painted before the write-back's looks, between
+// a piece's look and its write, or again before a take-back.
 TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainted)
 {
     Win32Platform probe;
@@ -332,7 +343,7 @@ TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainte
                 shown = MakeColor(next(256), next(256), next(256));
                 const PixelRect point{x, y, x + 1, y + 1};
                 if (inLooksGap) {
-                    painting.pending.push_back({point, shown});
+                    painting.Paint(x, y, shown, k % 4 == 0);
                 } else {
                     PutOnScreen(*painter, point, &shown);
                 }
