@@ -8,10 +8,15 @@ from desktop import Input, Screen, describe_points, poll
 from program_case import PatternBackgroundCase
 
 ROUNDS = 20
-# As for a window's repaint (test_repaint_once.py), every round trip must leave the screen as it
-# was; the program before the look at a write-back left 7 in 20, and before the look after the
-# write one in 40.
-RESIDUAL = 0
+# As for a window's repaint (test_repaint_once.py), a paint between a piece's look and its write
+# is taken back. What is left comes from Wine: while the desktop changes size, a read of the
+# screen that no longer fits inside it is answered from a copy that leaves out the windows on it,
+# so a frame can see black where a window shows. Its glow is then drawn over black (a blot point
+# was 13 % of the spark colour, flipped onto the window's colour) and its looks agree with its
+# copy. That was seen in 2 of about 500 round trips, so one in 20 is let pass, and every one is
+# printed. The program before the look at a write-back left 7 in 20, and before the look after
+# the write one in 40.
+RESIDUAL = 1
 SMALL = (800, 600)
 
 
