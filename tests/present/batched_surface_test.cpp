@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <vector>
@@ -18,6 +19,16 @@ protected:
         auto areas = std::make_unique<MemoryAreaScreen>(picture_);
         areas_ = areas.get();
         batch_ = std::make_unique<BatchedSurface>(std::move(areas), kScreenCopyCost);
+    }
+
+    // A frame over one small area that writes the points given.
+    void FrameWrites(std::initializer_list<RepaintedPoint> points)
+    {
+        const PixelRect area{100, 100, 110, 110};
+        batch_->Prepare({&area, 1});
+        for (const RepaintedPoint& p : points) {
+            batch_->SetPixel(p.x, p.y, p.color);
+        }
     }
 
     MemorySurface picture_;
@@ -93,11 +104,7 @@ TEST_F(BatchedSurfaceTest, AWriteBackIsLookedAtAndWrittenPieceByPieceNearItsPoin
 // included, and Flush names the written ones.
 TEST_F(BatchedSurfaceTest, APaintBetweenALookAndItsWriteIsTakenBackAndNamed)
 {
-    const PixelRect area{100, 100, 110, 110};
-    batch_->Prepare({&area, 1});
-    batch_->SetPixel(102, 103, 0x00000001);
-    batch_->SetPixel(105, 105, 0x00000002);
-    batch_->SetPixel(107, 107, 0x00000003);
+    FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}, {107, 107, 0x00000003}});
     areas_->beforeFlip = [this](const PixelRect&) {
         picture_.SetPixel(102, 103, 0x00EE0000);
         picture_.SetPixel(104, 104, 0x00DD0000);
@@ -119,11 +126,7 @@ TEST_F(BatchedSurfaceTest, APaintBetweenALookAndItsWriteIsTakenBackAndNamed)
 // the frame wrote: the next look sees it, and every point ends in its last paint.
 TEST_F(BatchedSurfaceTest, APaintJustBeforeATakeBackIsSeenByTheNextLook)
 {
-    const PixelRect area{100, 100, 110, 110};
-    batch_->Prepare({&area, 1});
-    batch_->SetPixel(102, 103, 0x00000001);
-    batch_->SetPixel(105, 105, 0x00000002);
-    batch_->SetPixel(107, 107, 0x00000003);
+    FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}, {107, 107, 0x00000003}});
     areas_->beforeFlip = [this](const PixelRect&) { picture_.SetPixel(102, 103, 0x00EE0000); };
     int takeBacks = 0;
     areas_->beforeTakeBack = [&](const PixelRect&) {
@@ -148,10 +151,7 @@ TEST_F(BatchedSurfaceTest, APaintJustBeforeATakeBackIsSeenByTheNextLook)
 // point shows again what it showed before the write, and Flush names each written one.
 TEST_F(BatchedSurfaceTest, AWriteThatCannotBeLookedAtAgainIsTakenBackWhole)
 {
-    const PixelRect area{100, 100, 110, 110};
-    batch_->Prepare({&area, 1});
-    batch_->SetPixel(102, 103, 0x00000001);
-    batch_->SetPixel(105, 105, 0x00000002);
+    FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}});
     areas_->beforeFlip = [this](const PixelRect&) { picture_.SetPixel(102, 103, 0x00EE0000); };
     areas_->failLooksAfterWrites = true;
     const std::span<const RepaintedPoint> repainted = batch_->Flush();
