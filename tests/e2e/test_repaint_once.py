@@ -15,8 +15,8 @@ ROUNDS = 48
 # after the write and taken back. Only one that lands between the write and that look is lost:
 # two requests sent back to back, unless the program is put aside between them, as on a machine
 # busy with the whole test run. That left a blot in 1 of about 600 rounds, 1 of 96 in a full run,
-# so two rounds are let pass, and every blot is printed. Before the look after the write, one to four rounds in 48 left
-# a blot, and 40 in 48 when drawing pixel by pixel.
+# so two rounds are let pass, and every blot is printed. Before the look after the write, one to
+# four rounds in 48 left a blot, and 40 in 48 when drawing pixel by pixel.
 RESIDUAL = 2
 # A burst's sparks live at most 48 ticks, under a second.
 SPARKS_GONE = 1.2
