@@ -56,17 +56,8 @@ bool MemoryAreaScreen::StageChange(const PixelRect& area, const ColorRef* change
     }
     area_ = area;
     written_.assign(written.begin(), written.end());
-    change_.assign(static_cast<std::size_t>(area.Size()), 0);
-    const auto width = static_cast<std::size_t>(area.Width());
-    for (const PixelRect& rect : written) {
-        for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y - area.top) * width;
-            for (std::int32_t x = rect.left; x < rect.right; ++x) {
-                const std::size_t index = row + static_cast<std::size_t>(x - area.left);
-                change_[index] = change[index];
-            }
-        }
-    }
+    // Only the written points are ever flipped, so what lies elsewhere in `change` does not matter.
+    change_.assign(change, change + area.Size());
     wrote_ = false;
     return true;
 }

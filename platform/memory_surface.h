@@ -68,8 +68,8 @@ private:
     void Flip(std::int32_t x, std::int32_t y);
 
     MemorySurface& picture_;
-    // The staged write-back: its area, its change (zero where nothing is written), and whether a
-    // piece of it was written.
+    // The staged write-back: its area, its change (as given, read only at the written points),
+    // and whether a piece of it was written.
     PixelRect area_;
     std::vector<ColorRef> change_;
     std::vector<PixelRect> written_;
