@@ -62,4 +62,7 @@ public:
 
     virtual void Prepare(std::span<const PixelRect> /*areas*/) {}
     virtual std::span<const RepaintedPoint> Flush() { return {}; }
+    // Whether writes that the screen refused wait to be made at a later frame: a frame with no
+    // sparks in it makes them.
+    virtual bool Owes() const { return false; }
 };

@@ -113,6 +113,7 @@ void AddAreas(std::span<const GlowDiamond> diamonds, std::vector<PixelRect>& are
 // guarded by g_engineLock like the list.
 FrameFootprint g_footprint;
 std::vector<PixelRect> g_areas;
+AreaPlanner g_tilePlanner;
 
 std::span<const PixelRect> FrameAreas(bool painting)
 {
@@ -153,7 +154,9 @@ void RestoreGlow(PixelSurface& screen, Spark& spark)
         const ColorRef saved = spark.savedGlow[k++];
         const int px = spark.prevX + i;
         const int py = spark.prevY + j;
-        if (screen.GetPixel(px, py) == Blend(saved, spark.paintedGlow, GlowIntensity(step, spark.radius, i, j))) {
+        // A glow point that could not be read was not painted, and nothing goes back there.
+        if (saved != kInvalidColor &&
+            screen.GetPixel(px, py) == Blend(saved, spark.paintedGlow, GlowIntensity(step, spark.radius, i, j))) {
             screen.SetPixel(px, py, saved);
         }
     });
@@ -264,7 +267,8 @@ void DrawSparks(PixelSurface& screen)
             continue;
         }
         const ColorRef under = screen.GetPixel(spark.x, spark.y);
-        if (under == sparkColor) {
+        // A point that cannot be read is not painted: what would go back there is not known.
+        if (under == sparkColor || under == kInvalidColor) {
             spark.hidden = true;
             continue;
         }
@@ -308,8 +312,7 @@ void ComposeSparks(LayerImage& image, const CallCost& tileCost)
     g_areas.clear();
     AddAreas(g_footprint.painted, g_areas);
     // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
-    const std::vector<PixelRect> tiles =
-        PlanAreas(g_areas, PixelRect{0, 0, width, height}, tileCost);
+    const std::span<const PixelRect> tiles = g_tilePlanner.Plan(g_areas, PixelRect{0, 0, width, height}, tileCost);
     image.tiles.resize(tiles.size());
     if (tiles.empty()) {
         return;

@@ -145,7 +145,7 @@ void TakeSparksOff(WorkerDisplay& screen)
         layer->Hide();
         return;
     }
-    if (std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) { return !s.hidden; })) {
+    if (screen.Owes() || std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) { return !s.hidden; })) {
         HideSparks(screen.Get());
     }
 }
@@ -166,6 +166,10 @@ int g_fullscreenTicks = 0;
 void RenderTick(WorkerDisplay& screen)
 {
     if (g_sparks.empty()) {
+        // Restores the screen refused are made as soon as it takes them.
+        if (screen.Owes()) {
+            HideSparks(screen.Get());
+        }
         return;
     }
     SparkLayer* layer = screen.Layer();
@@ -308,7 +312,7 @@ void RenderWorker()
             std::lock_guard lock(g_engineLock);
             const TickTime began = platform.Now();
             RenderTick(screen);
-            idle = g_sparks.empty();
+            idle = g_sparks.empty() && !screen.Owes();
             const TickTime now = platform.Now();
             const TickTime period = TickPeriod();
             due = g_inputDue ? schedule.Follow(began, now, period, *g_inputDue, FrameLag(period))

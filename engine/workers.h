@@ -36,6 +36,8 @@ public:
         return *screen_;
     }
     bool Taken() const { return screen_ != nullptr; }
+    // Whether the screen taken has restores to make again.
+    bool Owes() const { return screen_ != nullptr && screen_->Owes(); }
     // Gives the screen back, with everything made for it, and the picture's memory; the next Get
     // takes it anew.
     void Release()

@@ -23,92 +23,44 @@ void MemorySurface::SetPixel(int x, int y, ColorRef color)
     }
 }
 
-namespace {
-
-// The picture's points of a rectangle, row by row, counted as one call; none when the calls fail.
-bool CopyOut(MemorySurface& picture, const PixelRect& rect, ColorRef* pixels, bool fail, int& calls,
-             std::int64_t& points)
+bool MemoryAreaScreen::Begin(Call call, const PixelRect& rect)
 {
-    ++calls;
-    if (fail) {
+    if (beforeCall) {
+        beforeCall(call, rect);
+    }
+    return !fails || !fails(call, rect);
+}
+
+bool MemoryAreaScreen::Read(const PixelRect& rect, ColorRef* pixels)
+{
+    ++reads;
+    if (!Begin(Call::Read, rect)) {
         return false;
     }
-    points += rect.Size();
+    pixelsRead += rect.Size();
     for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
         for (std::int32_t x = rect.left; x < rect.right; ++x) {
-            *pixels++ = picture.GetPixel(x, y);
+            const ColorRef color = picture_.GetPixel(x, y);
+            *pixels++ = color == kInvalidColor ? color : format.Stored(color);
         }
     }
     return true;
 }
 
-} // namespace
-
-bool MemoryAreaScreen::ReadArea(const PixelRect& area, ColorRef* pixels)
+bool MemoryAreaScreen::Flip(const PixelRect& rect, const ColorRef* change)
 {
-    return CopyOut(picture_, area, pixels, failReads, copiesIn, pixelsIn);
-}
-
-bool MemoryAreaScreen::StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written)
-{
-    if (beforeWrite) {
-        beforeWrite(area, written);
+    ++flips;
+    if (!Begin(flipped_ && rect == lastFlip_ ? Call::FlipAgain : Call::Flip, rect)) {
+        return false;
     }
-    area_ = area;
-    written_.assign(written.begin(), written.end());
-    // Only the written points are ever flipped, so what lies elsewhere in `change` does not matter.
-    change_.assign(change, change + area.Size());
-    wrote_ = false;
-    return true;
-}
-
-bool MemoryAreaScreen::Look(const PixelRect& piece, ColorRef* pixels)
-{
-    const bool fail = failLooks || (failLooksAfterWrites && lookAfterWrite_);
-    lookAfterWrite_ = false;
-    return CopyOut(picture_, piece, pixels, fail, looks, pixelsLooked);
-}
-
-void MemoryAreaScreen::Flip(std::int32_t x, std::int32_t y)
-{
-    const std::size_t index = static_cast<std::size_t>(y - area_.top) * static_cast<std::size_t>(area_.Width()) +
-                              static_cast<std::size_t>(x - area_.left);
-    picture_.SetPixel(x, y, picture_.GetPixel(x, y) ^ change_[index]);
-}
-
-bool MemoryAreaScreen::Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone)
-{
-    if (beforeFlip) {
-        beforeFlip(piece);
-    }
-    ++piecesOut;
-    wrote_ = true;
-    lookAfterWrite_ = true;
-    for (const PixelRect& rect : written_) {
-        const PixelRect part = Intersection(rect, piece);
-        for (std::int32_t y = part.top; y < part.bottom; ++y) {
-            for (std::int32_t x = part.left; x < part.right; ++x) {
-                const bool left = std::any_of(leftAlone.begin(), leftAlone.end(),
-                                              [x, y](const RepaintedPoint& p) { return p.x == x && p.y == y; });
-                if (!left) {
-                    ++pixelsOut;
-                    Flip(x, y);
-                }
+    flipped_ = true;
+    lastFlip_ = rect;
+    for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
+        for (std::int32_t x = rect.left; x < rect.right; ++x, ++change) {
+            if (*change != 0 && picture_.Contains(x, y)) {
+                ++pointsFlipped;
+                picture_.SetPixel(x, y, format.Stored(picture_.GetPixel(x, y) ^ *change));
             }
-        }
-    }
-    return true;
-}
-
-bool MemoryAreaScreen::TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points)
-{
-    if (beforeTakeBack) {
-        beforeTakeBack(piece);
-    }
-    for (const RepaintedPoint& p : points) {
-        if (piece.Contains(p.x, p.y)) {
-            ++takenBack;
-            Flip(p.x, p.y);
         }
     }
     return true;
@@ -116,7 +68,6 @@ bool MemoryAreaScreen::TakeBack(const PixelRect& piece, std::span<const Repainte
 
 void MemoryAreaScreen::EndWrite()
 {
-    copiesOut += wrote_ ? 1 : 0;
-    wrote_ = false;
-    written_.clear();
+    writes += flipped_ ? 1 : 0;
+    flipped_ = false;
 }

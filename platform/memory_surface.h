@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "batched_surface.h"
+#include "area_screen.h"
 #include "pixel_surface.h"
 
 // A picture in memory that behaves like the screen: reads outside give kInvalidColor, writes
@@ -29,50 +29,40 @@ private:
     std::vector<ColorRef> pixels_;
 };
 
-// The picture in memory as whole areas, for a BatchedSurface, counting the calls it is given.
+// The picture in memory as whole areas, for a BatchedSurface, storing colours in a format of its
+// own as a screen does, and counting the calls it is given.
 class MemoryAreaScreen final : public AreaScreen {
 public:
-    explicit MemoryAreaScreen(MemorySurface& picture) : picture_(picture) {}
+    explicit MemoryAreaScreen(MemorySurface& picture, ScreenFormat stores = kTrueColor)
+        : format(stores), picture_(picture)
+    {
+    }
 
     PixelRect Bounds() override { return {0, 0, picture_.Width(), picture_.Height()}; }
-    bool ReadArea(const PixelRect& area, ColorRef* pixels) override;
-    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override;
-    bool Look(const PixelRect& piece, ColorRef* pixels) override;
-    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override;
-    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override;
+    ScreenFormat Format() override { return format; }
+    // Reads give each point as the format stores it.
+    bool Read(const PixelRect& rect, ColorRef* pixels) override;
+    bool Flip(const PixelRect& rect, const ColorRef* change) override;
     void EndWrite() override;
 
-    // While set, every copy in fails, as a screen that cannot be read; the looks at the
-    // write-backs likewise, or only each look right after a write.
-    bool failReads = false;
-    bool failLooks = false;
-    bool failLooksAfterWrites = false;
-    // Another window painting in the moment between the copy and the write: beforeWrite runs as
-    // each write-back is staged, before the look at its points, with its area and its rectangles;
-    // beforeFlip as each piece is written, after the look that decided it; beforeTakeBack as a
-    // write is taken back, after the look that found it painted.
-    std::function<void(const PixelRect& area, std::span<const PixelRect> written)> beforeWrite;
-    std::function<void(const PixelRect& piece)> beforeFlip;
-    std::function<void(const PixelRect& piece)> beforeTakeBack;
-    int copiesIn = 0;
-    int looks = 0;
-    std::int64_t pixelsLooked = 0;
-    int copiesOut = 0; // the write-backs that wrote something
-    int piecesOut = 0;
-    int takenBack = 0; // points whose write was taken back
-    std::int64_t pixelsIn = 0;
-    std::int64_t pixelsOut = 0; // the points written, those left alone not counted
+    // The kinds of call; FlipAgain flips the rectangle the write flipped last, as a take-back does.
+    enum class Call { Read, Flip, FlipAgain };
+
+    ScreenFormat format;
+    // Each call as it comes, before it is made: another window may paint in `beforeCall`, and a
+    // call for which `fails` answers true fails.
+    std::function<void(Call call, const PixelRect& rect)> beforeCall;
+    std::function<bool(Call call, const PixelRect& rect)> fails;
+    int reads = 0;
+    std::int64_t pixelsRead = 0;
+    int flips = 0;
+    std::int64_t pointsFlipped = 0; // the points whose change was not zero
+    int writes = 0;                 // the ends of writes that flipped something
 
 private:
-    // Flips the staged change at one point.
-    void Flip(std::int32_t x, std::int32_t y);
+    bool Begin(Call call, const PixelRect& rect);
 
     MemorySurface& picture_;
-    // The staged write-back: its area, its change (as given, read only at the written points),
-    // and whether a piece of it was written.
-    PixelRect area_;
-    std::vector<ColorRef> change_;
-    std::vector<PixelRect> written_;
-    bool wrote_ = false;
-    bool lookAfterWrite_ = false; // the next look comes right after a write
+    PixelRect lastFlip_;
+    bool flipped_ = false;
 };

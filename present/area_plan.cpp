@@ -5,35 +5,29 @@
 
 namespace {
 
-// An area being planned, and the points of the boxes it holds: what it must take in anyway.
-struct Planned {
-    PixelRect rect;
-    std::int64_t held = 0;
-};
-
 bool Overlap(const PixelRect& a, const PixelRect& b) { return !Intersection(a, b).Empty(); }
+
+} // namespace
 
 // One call over both costs no more than a call of each: the points the union takes in beyond
 // what the two cover, or hold, cost less than the call it saves.
-bool WorthJoining(const Planned& a, const Planned& b, std::int64_t callInPoints, JoinBy joinBy)
+bool AreaPlanner::WorthJoining(const Planned& a, const Planned& b, const CallCost& cost)
 {
-    const std::int64_t own = joinBy == JoinBy::Areas ? a.rect.Size() + b.rect.Size() : a.held + b.held;
-    return Union(a.rect, b.rect).Size() <= own + callInPoints;
+    const std::int64_t own = cost.joinBy == JoinBy::Areas ? a.rect.Size() + b.rect.Size() : a.held + b.held;
+    return Union(a.rect, b.rect).Size() <= own + cost.callInPoints;
 }
 
-Planned Joined(const Planned& a, const Planned& b)
+AreaPlanner::Planned AreaPlanner::Joined(const Planned& a, const Planned& b)
 {
     const PixelRect rect = Union(a.rect, b.rect);
     return {rect, std::min(a.held + b.held, rect.Size())};
 }
 
-} // namespace
-
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, const CallCost& cost)
+std::span<const PixelRect> AreaPlanner::Plan(std::span<const PixelRect> boxes, const PixelRect& bounds,
+                                             const CallCost& cost)
 {
-    const std::int64_t callInPoints = cost.callInPoints;
-    const JoinBy joinBy = cost.joinBy;
-    std::vector<Planned> planned;
+    std::vector<Planned>& planned = planned_;
+    planned.clear();
     for (const PixelRect& box : boxes) {
         const PixelRect inside = Intersection(box, bounds);
         if (inside.Empty()) {
@@ -51,7 +45,7 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
             }
         }
         if (best < planned.size() &&
-            (Overlap(planned[best].rect, inside) || WorthJoining(planned[best], own, callInPoints, joinBy))) {
+            (Overlap(planned[best].rect, inside) || WorthJoining(planned[best], own, cost))) {
             planned[best] = Joined(planned[best], own);
         } else {
             planned.push_back(own);
@@ -64,7 +58,7 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
         for (std::size_t i = 0; i < planned.size(); ++i) {
             for (std::size_t j = i + 1; j < planned.size();) {
                 if (Overlap(planned[i].rect, planned[j].rect) ||
-                    WorthJoining(planned[i], planned[j], callInPoints, joinBy)) {
+                    WorthJoining(planned[i], planned[j], cost)) {
                     planned[i] = Joined(planned[i], planned[j]);
                     planned.erase(planned.begin() + static_cast<std::ptrdiff_t>(j));
                     joined = true;
@@ -74,10 +68,9 @@ std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRe
             }
         }
     }
-    std::vector<PixelRect> areas;
-    areas.reserve(planned.size());
+    areas_.clear();
     for (const Planned& p : planned) {
-        areas.push_back(p.rect);
+        areas_.push_back(p.rect);
     }
-    return areas;
+    return areas_;
 }

@@ -20,5 +20,23 @@ struct CallCost {
 
 // Groups the rectangles a frame may touch into disjoint areas inside `bounds` that cover every
 // point of them the bounds hold, trading the points the areas take in against their number: two
-// areas become one when the points the union adds cost less than a second call would.
-std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, const CallCost& cost);
+// areas become one when the points the union adds cost less than a second call would. The owner
+// keeps the planner between frames: its buffers only grow, so a steady frame plans without
+// allocating.
+class AreaPlanner {
+public:
+    // The areas stay valid until the next Plan.
+    std::span<const PixelRect> Plan(std::span<const PixelRect> boxes, const PixelRect& bounds, const CallCost& cost);
+
+private:
+    // An area being planned, and the points of the boxes it holds: what it must take in anyway.
+    struct Planned {
+        PixelRect rect;
+        std::int64_t held = 0;
+    };
+    static bool WorthJoining(const Planned& a, const Planned& b, const CallCost& cost);
+    static Planned Joined(const Planned& a, const Planned& b);
+
+    std::vector<Planned> planned_;
+    std::vector<PixelRect> areas_;
+};

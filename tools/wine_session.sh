@@ -2,10 +2,11 @@
 # Runs one command inside a private Windows test environment: an Xvfb screen, a fresh Wine
 # prefix and one Wine virtual desktop that covers the whole X screen.
 #
-#   tools/wine_session.sh [--size WxH] [--fbdir DIR] [--composite] -- COMMAND [ARGS...]
+#   tools/wine_session.sh [--size WxH] [--depth N] [--fbdir DIR] [--composite] -- COMMAND [ARGS...]
 #
 #   --size WxH   size of the X screen and of the virtual desktop (default 1280x1024). The desktop
 #                sits at (0, 0), so X root coordinates (xdotool) are Windows screen coordinates.
+#   --depth N    bits a point of the X screen (default 24); 16 gives Windows a 5-6-5 screen.
 #   --fbdir DIR  Xvfb keeps the live framebuffer in DIR/Xvfb_screen0 (an XWD file).
 #   --composite  a composited X screen instead (xcompmgr), and Wine's windows straight on it,
 #                with no virtual desktop: layered windows are blended with what lies beneath.
@@ -15,6 +16,7 @@
 #   WINEPREFIX         the fresh prefix; every `wine prog.exe` in it runs in the one desktop
 #   WINEDEBUG=-all     LANG=C.UTF-8, no LC_* (so non-ASCII arguments reach Windows programs intact)
 #   WINE_SESSION_SIZE  the desktop size as WxH
+#   WINE_SESSION_DEPTH the X screen's depth
 #
 # Without --composite, the desktop (X window "Default - Wine desktop", at +0+0) is up before
 # COMMAND starts and stays up until it ends, whether or not any program runs in it, so a press
@@ -31,16 +33,18 @@ fail() {
 }
 
 usage() {
-  sed -n '4,11p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,12p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 125
 }
 
 size=1280x1024
+depth=24
 fbdir=
 composite=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) [ $# -ge 2 ] || usage; size=$2; shift 2 ;;
+    --depth) [ $# -ge 2 ] || usage; depth=$2; shift 2 ;;
     --fbdir) [ $# -ge 2 ] || usage; fbdir=$2; shift 2 ;;
     --composite) composite=1; shift ;;
     --) shift; break ;;
@@ -49,6 +53,7 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || usage
 [[ "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || fail "bad size '$size'"
+[[ "$depth" =~ ^(8|15|16|24)$ ]] || fail "bad depth '$depth'"
 
 base=${WINE_SESSION_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build}
 if ! mkdir -p "$base" || ! session=$(mktemp -d "$base/wine_session.XXXXXX"); then
@@ -58,6 +63,7 @@ export WINEPREFIX=$session/prefix
 export WINEDEBUG=-all
 export LANG=C.UTF-8
 export WINE_SESSION_SIZE=$size
+export WINE_SESSION_DEPTH=$depth
 for variable in "${!LC_@}"; do unset "$variable"; done
 xvfb_pid=
 compositor_pid=
@@ -91,7 +97,7 @@ started=$(date +%s%N)
 
 # Xvfb picks a free display itself and writes its number once it accepts connections.
 mkfifo "$session/displayfd"
-xvfb_args=(-screen 0 "${size}x24" -nolisten tcp -displayfd 3 +extension Composite)
+xvfb_args=(-screen 0 "${size}x${depth}" -nolisten tcp -displayfd 3 +extension Composite)
 if [ -n "$fbdir" ]; then
   mkdir -p "$fbdir"
   xvfb_args+=(-fbdir "$fbdir")
@@ -144,7 +150,7 @@ done
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 kind=desktop
 [ "$composite" = 1 ] && kind="composited screen"
-echo "wine_session: DISPLAY=$DISPLAY, ${size} ${kind}, ready in ${elapsed_ms} ms" >&2
+echo "wine_session: DISPLAY=$DISPLAY, ${size}x${depth} ${kind}, ready in ${elapsed_ms} ms" >&2
 
 status=0
 "$@" {hold_fd}>&- || status=$?

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "batched_surface.h"
@@ -41,8 +40,9 @@ double CopyInAndOut(AreaScreen& screen, const std::vector<PixelRect>& areas, std
 {
     const auto start = Clock::now();
     for (const PixelRect& area : areas) {
-        if (screen.ReadArea(area, pixels.data())) {
-            screen.WriteChange(area, unchanged.data(), std::span(&area, 1));
+        if (screen.Read(area, pixels.data())) {
+            screen.Flip(area, unchanged.data());
+            screen.EndWrite();
         }
     }
     return Ms(Clock::now() - start);

@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <memory>
-#include <span>
 #include <vector>
 
 #include "batched_surface.h"
@@ -28,8 +27,9 @@ void RunCopyCosts(Table& table)
         std::vector<double> runs;
         for (int run = 0; run < 41; ++run) {
             const auto start = Clock::now();
-            screen->ReadArea(area, pixels.data());
-            screen->WriteChange(area, unchanged.data(), {&area, 1});
+            screen->Read(area, pixels.data());
+            screen->Flip(area, unchanged.data());
+            screen->EndWrite();
             runs.push_back(Ms(Clock::now() - start));
         }
         table.Add(Format("%d x %d read in and written back, median of 41", side, side),

@@ -64,6 +64,10 @@ void AddFrameFigures(Table& table, const std::vector<FrameRecord>& frames)
     table.Add("write-backs a frame", P50AndMost(Column(frames, [](const FrameRecord& f) { return f.writes; })));
     table.Add("write-back pieces a frame, each looked at before and after its write",
               P50AndMost(Column(frames, [](const FrameRecord& f) { return f.pieces; })));
+    table.Add("screen reads a frame (copies in and looks)",
+              P50AndMost(Column(frames, [](const FrameRecord& f) { return f.reads + f.looks; })));
+    table.Add("flips a frame (writes and take-backs)",
+              P50AndMost(Column(frames, [](const FrameRecord& f) { return f.flips; })));
     table.Add("points copied a frame", P50AndP99(Column(frames, [](const FrameRecord& f) { return f.copied; })));
 
     std::vector<double> touched;
@@ -91,8 +95,6 @@ void AddFrameFigures(Table& table, const std::vector<FrameRecord>& frames)
     table.Add("copy in", P50AndP99(read, "%.3f") + " ms");
     table.Add("work in memory", P50AndP99(memory, "%.3f") + " ms");
     table.Add("write-back", P50AndP99(write, "%.3f") + " ms");
-    table.Add("written rectangles a frame",
-              P50AndP99(Column(frames, [](const FrameRecord& f) { return f.writtenRects; })));
     table.Add("read-to-write (longest from an area's copy to its write-back)",
               P50AndP99(Column(frames, [](const FrameRecord& f) { return f.readToWriteMs; }), "%.3f") + " ms");
     std::vector<double> lookToWrite;

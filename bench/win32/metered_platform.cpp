@@ -24,48 +24,45 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Passes every call on to the screen it wraps and times it into the frame being recorded.
+// Passes every call on to the screen it wraps and times it into the frame being recorded. A read
+// is a copy in, or, in a write-back, a look: a piece is looked at, flipped, and looked at again
+// at the rectangle flipped last, which a take-back flips again.
 class MeteredAreas final : public AreaScreen {
 public:
     MeteredAreas(std::unique_ptr<AreaScreen> inner, FrameRecord& frame) : inner_(std::move(inner)), frame_(frame) {}
 
     PixelRect Bounds() override { return inner_->Bounds(); }
-    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
+    ScreenFormat Format() override { return inner_->Format(); }
+    bool Read(const PixelRect& rect, ColorRef* pixels) override
     {
         const auto start = Clock::now();
-        const bool read = inner_->ReadArea(area, pixels);
-        const auto end = Clock::now();
-        frame_.readMs += Ms(end - start);
-        ++frame_.reads;
-        frame_.copied += area.Size();
-        frame_.areas.push_back(area);
-        copiedAt_.push_back(end);
-        return read;
-    }
-    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override
-    {
-        const auto start = Clock::now();
-        for (std::size_t i = 0; i < frame_.areas.size(); ++i) {
-            if (frame_.areas[i] == area) {
-                frame_.readToWriteMs = std::max(frame_.readToWriteMs, Ms(start - copiedAt_[i]));
-            }
+        if (!writingBack_) {
+            const bool read = inner_->Read(rect, pixels);
+            const auto end = Clock::now();
+            frame_.readMs += Ms(end - start);
+            ++frame_.reads;
+            frame_.copied += rect.Size();
+            frame_.areas.push_back(rect);
+            copiedAt_.push_back(end);
+            return read;
         }
-        const bool staged = inner_->StageChange(area, change, written);
-        frame_.writeMs += Ms(Clock::now() - start);
-        frame_.writtenRects += static_cast<int>(written.size());
-        return staged;
-    }
-    // A piece is looked at, written, and looked at again.
-    bool Look(const PixelRect& piece, ColorRef* pixels) override
-    {
-        const auto start = Clock::now();
-        if (wrote_) {
-            frame_.writeToLookMs.push_back(Ms(start - wroteAt_));
-        } else {
+        const bool after = flipped_ && rect == lastFlip_;
+        if (!after) {
+            if (!began_) {
+                began_ = true;
+                for (std::size_t i = 0; i < frame_.areas.size(); ++i) {
+                    if (Intersection(frame_.areas[i], rect) == rect) {
+                        frame_.readToWriteMs = std::max(frame_.readToWriteMs, Ms(start - copiedAt_[i]));
+                    }
+                }
+            }
             lookedAt_ = start;
             ++frame_.pieces;
         }
-        const bool looked = inner_->Look(piece, pixels);
+        if (wrote_) {
+            frame_.writeToLookMs.push_back(Ms(start - wroteAt_));
+        }
+        const bool looked = inner_->Read(rect, pixels);
         const auto end = Clock::now();
         frame_.writeMs += Ms(end - start);
         frame_.lookMs += Ms(end - start);
@@ -76,36 +73,45 @@ public:
         }
         return looked;
     }
-    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
+    bool Flip(const PixelRect& rect, const ColorRef* change) override
     {
+        const bool takeBack = flipped_ && rect == lastFlip_;
         const auto start = Clock::now();
-        wrote_ = inner_->Write(piece, leftAlone);
-        wroteAt_ = Clock::now();
-        frame_.writeMs += Ms(wroteAt_ - start);
-        return wrote_;
-    }
-    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override
-    {
-        const auto start = Clock::now();
-        const bool taken = inner_->TakeBack(piece, points);
-        frame_.writeMs += Ms(Clock::now() - start);
-        frame_.takenBack += taken ? static_cast<int>(points.size()) : 0;
-        return taken;
+        const bool done = inner_->Flip(rect, change);
+        const auto end = Clock::now();
+        frame_.writeMs += Ms(end - start);
+        ++frame_.flips;
+        if (takeBack && done) {
+            frame_.takenBack += static_cast<int>(
+                std::count_if(change, change + rect.Size(), [](ColorRef c) { return c != 0; }));
+        }
+        flipped_ = true;
+        lastFlip_ = rect;
+        wrote_ = !takeBack && done;
+        wroteAt_ = end;
+        return done;
     }
     void EndWrite() override
     {
         const auto start = Clock::now();
         inner_->EndWrite();
         frame_.writeMs += Ms(Clock::now() - start);
+        flipped_ = false;
         wrote_ = false;
+        began_ = false;
         ++frame_.writes;
     }
     void NewFrame() { copiedAt_.clear(); }
+    void WritingBack(bool writing) { writingBack_ = writing; }
 
 private:
     std::unique_ptr<AreaScreen> inner_;
     FrameRecord& frame_;
     std::vector<Clock::time_point> copiedAt_;
+    bool writingBack_ = false;
+    bool began_ = false; // the write-back of an area
+    bool flipped_ = false;
+    PixelRect lastFlip_;
     Clock::time_point lookedAt_;
     Clock::time_point wroteAt_;
     bool wrote_ = false;
@@ -150,9 +156,16 @@ public:
         start_ = Clock::now();
         inner_->Prepare(areas);
     }
+    bool Owes() const override { return inner_->Owes(); }
     std::span<const RepaintedPoint> Flush() override
     {
+        if (areas_ != nullptr) {
+            areas_->WritingBack(true);
+        }
         const std::span<const RepaintedPoint> repainted = inner_->Flush();
+        if (areas_ != nullptr) {
+            areas_->WritingBack(false);
+        }
         frame_.frameMs = Ms(Clock::now() - start_);
         record_(std::move(frame_));
         frame_ = {};

@@ -39,13 +39,13 @@ struct FrameRecord {
     // Each piece's, from the return of its write to the call of the look after it: a paint that
     // reaches the screen in this moment is lost.
     std::vector<double> writeToLookMs;
-    int reads = 0;
+    int reads = 0; // copies in
     int writes = 0;
     double lookMs = 0; // of writeMs, in the looks before and after each piece's write
     int looks = 0;
     int pieces = 0; // of the write-backs, each looked at before and after its write
+    int flips = 0; // each piece's write and take-backs
     int takenBack = 0; // points whose write was taken back: another window painted them
-    int writtenRects = 0;
     std::int64_t copied = 0;
     std::vector<PixelRect> boxes; // what the frame named
     std::vector<PixelRect> areas; // the areas copied in

@@ -1,6 +1,7 @@
 #include "test_platform.h"
 
 #include <algorithm>
+#include <optional>
 #include <atomic>
 #include <thread>
 #include <tuple>
@@ -45,15 +46,25 @@ private:
     TestPlatform& owner_;
 };
 
-// The picture as whole areas, the batched view's screen; destroyed with the view.
+// The picture as whole areas, the batched view's screen; destroyed with the view. Reads outside
+// a write-back are the frame's copies; those inside it are its looks.
 class TestPlatform::LentAreas final : public AreaScreen {
 public:
-    explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_)
+    explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_, owner.format_)
     {
-        areas_.beforeWrite = [this](const PixelRect& area, std::span<const PixelRect>) {
-            RunHook(WriteMoment::BeforeTheLooks, area);
+        areas_.beforeCall = [this](MemoryAreaScreen::Call call, const PixelRect& rect) {
+            if (call == MemoryAreaScreen::Call::Read && writingBack_ && !looked_) {
+                looked_ = true;
+                RunHook(WriteMoment::BeforeTheLooks, rect);
+            } else if (call == MemoryAreaScreen::Call::Flip) {
+                RunHook(WriteMoment::BetweenLookAndWrite, rect);
+            }
         };
-        areas_.beforeFlip = [this](const PixelRect& piece) { RunHook(WriteMoment::BetweenLookAndWrite, piece); };
+        areas_.fails = [this](MemoryAreaScreen::Call call, const PixelRect& rect) {
+            const ScreenStep step = StepOf(call, rect);
+            std::lock_guard lock(owner_.mutex_);
+            return owner_.callsFail_ && owner_.callsFail_(step);
+        };
     }
     ~LentAreas() override { owner_.GiveBack(); }
     LentAreas(const LentAreas&) = delete;
@@ -63,32 +74,37 @@ public:
     {
         return Intersection(areas_.Bounds(), {0, 0, owner_.reportedWidth_.load(), owner_.reportedHeight_.load()});
     }
-    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
+    ScreenFormat Format() override { return areas_.Format(); }
+    bool Read(const PixelRect& rect, ColorRef* pixels) override
     {
-        owner_.copiesIn_.fetch_add(1, std::memory_order_relaxed);
-        owner_.pixelsCopiedIn_.fetch_add(area.Size(), std::memory_order_relaxed);
-        owner_.RecordAreaCall(AreaCall::Kind::Read, area);
-        return areas_.ReadArea(area, pixels);
+        if (!writingBack_) {
+            owner_.copiesIn_.fetch_add(1, std::memory_order_relaxed);
+            owner_.pixelsCopiedIn_.fetch_add(rect.Size(), std::memory_order_relaxed);
+            owner_.RecordAreaCall(AreaCall::Kind::Read, rect);
+        }
+        return areas_.Read(rect, pixels);
     }
-    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override
+    bool Flip(const PixelRect& rect, const ColorRef* change) override
     {
-        owner_.RecordAreaCall(AreaCall::Kind::Write, area);
-        return areas_.StageChange(area, change, written);
-    }
-    bool Look(const PixelRect& piece, ColorRef* pixels) override { return areas_.Look(piece, pixels); }
-    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
-    {
-        return areas_.Write(piece, leftAlone);
-    }
-    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override
-    {
-        return areas_.TakeBack(piece, points);
+        owner_.RecordAreaCall(AreaCall::Kind::Flip, rect);
+        const bool flipped = areas_.Flip(rect, change);
+        flipped_ = true;
+        lastFlip_ = rect;
+        return flipped;
     }
     void EndWrite() override
     {
-        const int before = areas_.copiesOut;
+        const int before = areas_.writes;
         areas_.EndWrite();
-        owner_.copiesOut_.fetch_add(areas_.copiesOut - before, std::memory_order_relaxed);
+        owner_.copiesOut_.fetch_add(areas_.writes - before, std::memory_order_relaxed);
+        owner_.RecordAreaCall(AreaCall::Kind::EndWrite, {});
+        looked_ = false;
+        flipped_ = false;
+    }
+    void WritingBack(bool writing)
+    {
+        writingBack_ = writing;
+        looked_ = false;
     }
 
 private:
@@ -106,8 +122,29 @@ private:
         }
     }
 
+    // Within a write-back a piece is looked at, flipped and looked at again, and flipped again
+    // to take points back: the calls after its flip are on the rectangle flipped.
+    ScreenStep StepOf(MemoryAreaScreen::Call call, const PixelRect& rect) const
+    {
+        switch (call) {
+        case MemoryAreaScreen::Call::Read:
+            return !writingBack_ ? ScreenStep::CopyIn
+                   : flipped_ && rect == lastFlip_ ? ScreenStep::LookAfter
+                                                   : ScreenStep::LookBefore;
+        case MemoryAreaScreen::Call::Flip:
+            return ScreenStep::Flip;
+        case MemoryAreaScreen::Call::FlipAgain:
+            return ScreenStep::TakeBack;
+        }
+        return ScreenStep::CopyIn;
+    }
+
     TestPlatform& owner_;
     MemoryAreaScreen areas_;
+    bool writingBack_ = false;
+    bool looked_ = false;
+    bool flipped_ = false;
+    PixelRect lastFlip_;
 };
 
 // The batched surface, with the points each frame writes noted as the frame writes them, so that
@@ -115,27 +152,48 @@ private:
 // holding the engine lock draws.
 class TestPlatform::LentBatched final : public PixelSurface {
 public:
-    LentBatched(TestPlatform& owner, const CallCost& copyCost)
-        : owner_(owner), inner_(std::make_unique<LentAreas>(owner), copyCost)
+    LentBatched(TestPlatform& owner, const CallCost& copyCost) : owner_(owner)
     {
+        auto areas = std::make_unique<LentAreas>(owner);
+        areas_ = areas.get();
+        inner_.emplace(std::move(areas), copyCost);
     }
+    ~LentBatched() override
+    {
+        areas_->WritingBack(true);
+        inner_.reset();
+    }
+    LentBatched(const LentBatched&) = delete;
+    LentBatched& operator=(const LentBatched&) = delete;
 
-    ColorRef GetPixel(int x, int y) override { return inner_.GetPixel(x, y); }
+    ColorRef GetPixel(int x, int y) override { return inner_->GetPixel(x, y); }
     void SetPixel(int x, int y, ColorRef color) override
     {
         owner_.frameWrites_.push_back({x, y, x + 1, y + 1});
-        inner_.SetPixel(x, y, color);
+        areas_->WritingBack(false);
+        inner_->SetPixel(x, y, color);
     }
     void Prepare(std::span<const PixelRect> areas) override
     {
+        areas_->WritingBack(true);
+        inner_->Flush();
         owner_.frameWrites_.clear();
-        inner_.Prepare(areas);
+        areas_->WritingBack(false);
+        inner_->Prepare(areas);
     }
-    std::span<const RepaintedPoint> Flush() override { return inner_.Flush(); }
+    std::span<const RepaintedPoint> Flush() override
+    {
+        areas_->WritingBack(true);
+        const std::span<const RepaintedPoint> repainted = inner_->Flush();
+        areas_->WritingBack(false);
+        return repainted;
+    }
+    bool Owes() const override { return inner_->Owes(); }
 
 private:
     TestPlatform& owner_;
-    BatchedSurface inner_;
+    LentAreas* areas_ = nullptr;
+    std::optional<BatchedSurface> inner_;
 };
 
 TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill)
@@ -173,6 +231,18 @@ std::vector<TestPlatform::AreaCall> TestPlatform::TakeAreaCalls()
 {
     std::lock_guard lock(mutex_);
     return std::exchange(areaCalls_, {});
+}
+
+void TestPlatform::SetScreenFormat(const ScreenFormat& format)
+{
+    std::lock_guard lock(mutex_);
+    format_ = format;
+}
+
+void TestPlatform::FailScreenCalls(CallFails fails)
+{
+    std::lock_guard lock(mutex_);
+    callsFail_ = std::move(fails);
 }
 
 void TestPlatform::OnBeforeWrite(WriteHook hook, WriteMoment moment)

@@ -106,9 +106,18 @@ public:
     enum class WriteMoment { BeforeTheLooks, BetweenLookAndWrite };
     void OnBeforeWrite(WriteHook hook, WriteMoment moment = WriteMoment::BeforeTheLooks);
 
-    // The calls made on the screen as whole areas, in order, while recording.
+    // How the batched screen stores colours, for the screens lent from then on.
+    void SetScreenFormat(const ScreenFormat& format);
+    // Which calls of the batched screen fail: asked of every call, with the step of the frame it
+    // makes. Unset, none fails.
+    enum class ScreenStep { CopyIn, LookBefore, Flip, LookAfter, TakeBack };
+    using CallFails = std::function<bool(ScreenStep step)>;
+    void FailScreenCalls(CallFails fails);
+
+    // The calls made on the screen as whole areas, in order, while recording: the copies in, and
+    // the flips and ends of each write-back.
     struct AreaCall {
-        enum class Kind { Read, Write } kind;
+        enum class Kind { Read, Flip, EndWrite } kind;
         PixelRect area;
     };
     void RecordAreaCalls(bool record);
@@ -213,6 +222,8 @@ private:
     std::vector<TickTime> renderTickStarts_;
     std::vector<TickTime> inputTickStarts_;
     WriteHook beforeWrite_;
+    ScreenFormat format_ = kTrueColor;
+    CallFails callsFail_;
     WriteMoment writeMoment_ = WriteMoment::BeforeTheLooks;
     std::vector<PixelRect> frameWrites_; // of the batched screen's current frame
     bool recordAreaCalls_ = false;

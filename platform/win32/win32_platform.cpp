@@ -70,11 +70,62 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
     return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
 }
 
-// The screen as areas, for the life of one worker: the screen DC and two memory DCs, each with a
-// DIB section (one for what is read, one for the change being staged), are made at the first call
-// that needs them, each DIB grows when an area needs more, and all are freed with the object. A
-// steady frame makes no GDI object: a write needs no clip, since a point whose change is zero
-// stays as it is.
+// How the screen stores colours: true colour at 24 and 32 bits a point; at 16, the masks of a
+// bitmap made like the screen tell 5-6-5 from 5-5-5. A palette, or what cannot be learnt, is no
+// known format.
+ScreenFormat FormatOf(HDC screen)
+{
+    if (screen == nullptr || (::GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0) {
+        return {};
+    }
+    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    if (bits >= 24) {
+        return kTrueColor;
+    }
+    if (bits == 15) {
+        return kHighColor555;
+    }
+    if (bits != 16) {
+        return {};
+    }
+    const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 1, 1);
+    if (bitmap == nullptr) {
+        return {};
+    }
+    struct {
+        BITMAPINFOHEADER header;
+        DWORD masks[3];
+    } info{};
+    info.header.biSize = sizeof(info.header);
+    auto* asInfo = reinterpret_cast<BITMAPINFO*>(&info);
+    // The first call fills the header in, the second the masks.
+    bool learnt = ::GetDIBits(screen, bitmap, 0, 1, nullptr, asInfo, DIB_RGB_COLORS) != 0;
+    if (learnt && info.header.biCompression == BI_BITFIELDS) {
+        learnt = ::GetDIBits(screen, bitmap, 0, 1, nullptr, asInfo, DIB_RGB_COLORS) != 0;
+    }
+    ::DeleteObject(bitmap);
+    if (!learnt) {
+        return {};
+    }
+    if (info.header.biCompression == BI_RGB) {
+        return kHighColor555;
+    }
+    if (info.header.biCompression != BI_BITFIELDS) {
+        return {};
+    }
+    if (info.masks[0] == 0xF800 && info.masks[1] == 0x07E0 && info.masks[2] == 0x001F) {
+        return kHighColor565;
+    }
+    if (info.masks[0] == 0x7C00 && info.masks[1] == 0x03E0 && info.masks[2] == 0x001F) {
+        return kHighColor555;
+    }
+    return {};
+}
+
+// The screen as rectangles, for the life of one worker: the screen DC and two memory DCs, each
+// with a DIB section (one for what is read, one for a change to flip), are made at the first call
+// that needs them, each DIB grows when a rectangle needs more, and all are freed with the object.
+// A steady frame makes no GDI object.
 class AreaScreenDc final : public AreaScreen {
 public:
     explicit AreaScreenDc(GdiObjects& objects) : screen_(objects), read_(objects), change_(objects) {}
@@ -85,15 +136,19 @@ public:
     // Sparks live on the primary display.
     PixelRect Bounds() override { return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}; }
 
-    bool ReadArea(const PixelRect& area, ColorRef* pixels) override
+    ScreenFormat Format() override { return FormatOf(screen_.Get()); }
+
+    bool Read(const PixelRect& rect, ColorRef* pixels) override
     {
-        const int width = static_cast<int>(area.Width());
-        const int height = static_cast<int>(area.Height());
+        const int width = static_cast<int>(rect.Width());
+        const int height = static_cast<int>(rect.Height());
         const HDC screen = screen_.Get();
         if (screen == nullptr || !read_.Hold(screen, width, height) ||
-            !::BitBlt(read_.Dc(), 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
+            !::BitBlt(read_.Dc(), 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY)) {
             return false;
         }
+        // A read waits for the screen, so every flip before it is there.
+        unsent_ = false;
         const DibRows rows = read_.Rows();
         for (int y = 0; y < height; ++y) {
             const std::uint32_t* row = rows[y];
@@ -104,86 +159,34 @@ public:
         return true;
     }
 
-    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override
+    // The change goes into a DIB and is XORed onto the screen by the screen's own device.
+    bool Flip(const PixelRect& rect, const ColorRef* change) override
     {
-        EndWrite();
-        const int width = static_cast<int>(area.Width());
-        const int height = static_cast<int>(area.Height());
+        const int width = static_cast<int>(rect.Width());
+        const int height = static_cast<int>(rect.Height());
         const HDC screen = screen_.Get();
-        if (screen == nullptr || written.empty() || !change_.Hold(screen, width, height)) {
+        if (screen == nullptr || !change_.Hold(screen, width, height)) {
             return false;
         }
         const DibRows rows = change_.Rows();
-        PixelRect bounds = written.front();
-        for (const PixelRect& r : written) {
-            bounds = Union(bounds, r);
-        }
-        for (std::int32_t y = bounds.top; y < bounds.bottom; ++y) {
-            std::fill_n(rows[y - area.top] + (bounds.left - area.left), bounds.Width(), 0u);
-        }
-        const auto areaWidth = static_cast<std::size_t>(width);
-        for (const PixelRect& r : written) {
-            for (std::int32_t y = r.top; y < r.bottom; ++y) {
-                std::uint32_t* out = rows[y - area.top];
-                const ColorRef* in = change + static_cast<std::size_t>(y - area.top) * areaWidth;
-                for (std::int32_t x = r.left; x < r.right; ++x) {
-                    const auto column = static_cast<std::size_t>(x - area.left);
-                    out[column] = SwapRedBlue(in[column]);
-                }
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t* row = rows[y];
+            for (int x = 0; x < width; ++x) {
+                row[x] = SwapRedBlue(*change++);
             }
         }
-        staged_ = true;
-        area_ = area;
+        if (!::BitBlt(screen, rect.left, rect.top, width, height, change_.Dc(), 0, 0, SRCINVERT)) {
+            return false;
+        }
+        unsent_ = true;
+        sent_ = rect;
         return true;
     }
 
-    bool Look(const PixelRect& piece, ColorRef* pixels) override
-    {
-        // A read waits for the screen, so every write before it is there.
-        const bool looked = ReadArea(piece, pixels);
-        unsent_ = unsent_ && !looked;
-        return looked;
-    }
-
-    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
-    {
-        if (!staged_) {
-            return false;
-        }
-        if (!leftAlone.empty()) {
-            const DibRows rows = change_.Rows();
-            for (const RepaintedPoint& p : leftAlone) {
-                rows[p.y - area_.top][p.x - area_.left] = 0;
-            }
-        }
-        return Flip(piece);
-    }
-
-    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override
-    {
-        if (!staged_) {
-            return false;
-        }
-        // Only these points keep their change; none of the others is flipped again.
-        const DibRows rows = change_.Rows();
-        kept_.clear();
-        for (const RepaintedPoint& p : points) {
-            kept_.push_back(rows[p.y - area_.top][p.x - area_.left]);
-        }
-        for (std::int32_t y = piece.top; y < piece.bottom; ++y) {
-            std::fill_n(rows[y - area_.top] + (piece.left - area_.left), piece.Width(), 0u);
-        }
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            rows[points[k].y - area_.top][points[k].x - area_.left] = kept_[k];
-        }
-        return Flip(piece);
-    }
-
-    // Under Wine each write reaches the screen at the look after it, which waits for the screen;
-    // a write with no look after it here.
+    // Under Wine each flip reaches the screen at the read after it, which waits for the screen;
+    // a flip with no read after it here.
     void EndWrite() override
     {
-        staged_ = false;
         if (unsent_) {
             SendNow(screen_.Get(), sent_);
             unsent_ = false;
@@ -194,39 +197,21 @@ public:
     // screen without it. Windows needs only the batch flushed. Wine queues drawing for the display
     // server until a request that waits for an answer: reading a pixel is one. Its value is not
     // used.
-    static void SendNow(HDC screen, const PixelRect& area)
+    static void SendNow(HDC screen, const PixelRect& rect)
     {
         ::GdiFlush();
         if (RunningUnderWine()) {
-            ::GetPixel(screen, area.left, area.top);
+            ::GetPixel(screen, rect.left, rect.top);
         }
     }
 
 private:
-    // The staged change of the piece, XORed onto the screen by the screen's own device.
-    bool Flip(const PixelRect& piece)
-    {
-        const int width = static_cast<int>(piece.Width());
-        const int height = static_cast<int>(piece.Height());
-        const bool flipped = ::BitBlt(screen_.Get(), piece.left, piece.top, width, height, change_.Dc(),
-                                      piece.left - area_.left, piece.top - area_.top, SRCINVERT) != FALSE;
-        if (flipped) {
-            unsent_ = true;
-            sent_ = piece;
-        }
-        return flipped;
-    }
-
     ScreenDc screen_;
     DibBuffer read_;
     DibBuffer change_;
-    // The staged write-back: whether there is one and its area; whether a write may not have
-    // reached the screen yet, and where.
-    bool staged_ = false;
-    PixelRect area_;
+    // Whether a flip may not have reached the screen yet, and where.
     bool unsent_ = false;
     PixelRect sent_;
-    std::vector<std::uint32_t> kept_;
 };
 
 std::wstring Widen(std::string_view utf8)

@@ -25,10 +25,10 @@ inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::Batched;
 class GdiObjects;
 GdiObjects& SystemGdiObjects();
 
-// The whole screen as areas: BitBlt from the screen device context into memory, and back as a
-// change the screen flips (SRCINVERT), zero but at the written pixels. The device context, the memory DCs and the DIBs come from `objects` at
-// the first call that needs them, are kept, and go back with the object: a steady frame makes
-// none.
+// The whole screen as rectangles: BitBlt from the screen device context into memory, and a change
+// the screen flips (SRCINVERT). The device context, the memory DCs and the DIBs come from
+// `objects` at the first call that needs them, are kept, and go back with the object: a steady
+// frame makes none.
 std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects = SystemGdiObjects());
 
 // What a copy of the screen costs: dearer where the desktop is composited.

@@ -12,6 +12,14 @@ namespace {
 constexpr PixelRect kBounds{0, 0, 400, 300};
 constexpr std::int64_t kNever = std::numeric_limits<std::int32_t>::max(); // a call dearer than any area
 
+// One plan, as its own copy: each planner reuses its buffers.
+std::vector<PixelRect> PlanAreas(std::span<const PixelRect> boxes, const PixelRect& bounds, const CallCost& cost)
+{
+    AreaPlanner planner;
+    const std::span<const PixelRect> areas = planner.Plan(boxes, bounds, cost);
+    return {areas.begin(), areas.end()};
+}
+
 std::int64_t PointsOf(const std::vector<PixelRect>& areas)
 {
     std::int64_t points = 0;

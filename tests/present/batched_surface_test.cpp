@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <random>
@@ -11,10 +13,13 @@
 namespace {
 
 constexpr PixelRect kBounds{0, 0, 400, 300};
+constexpr ColorRef kBackground = 0x00101010;
+
+using Call = MemoryAreaScreen::Call;
 
 class BatchedSurfaceTest : public ::testing::Test {
 protected:
-    BatchedSurfaceTest() : picture_(kBounds.right, kBounds.bottom, 0x00101010)
+    BatchedSurfaceTest() : picture_(kBounds.right, kBounds.bottom, kBackground)
     {
         auto areas = std::make_unique<MemoryAreaScreen>(picture_);
         areas_ = areas.get();
@@ -31,6 +36,16 @@ protected:
         }
     }
 
+    // Runs `paint` before the n-th call of the kind (counted from 1) from now on.
+    void PaintBefore(Call kind, int n, std::function<void()> paint)
+    {
+        areas_->beforeCall = [kind, n, paint = std::move(paint), seen = 0](Call call, const PixelRect&) mutable {
+            if (call == kind && ++seen == n) {
+                paint();
+            }
+        };
+    }
+
     MemorySurface picture_;
     MemoryAreaScreen* areas_ = nullptr;
     std::unique_ptr<BatchedSurface> batch_;
@@ -38,8 +53,7 @@ protected:
 
 // Another window repaints under the sparks while the frame runs: every pixel it changed keeps its
 // colour, those the frame writes too included, and Flush names the written ones with what they
-// show. One copy in, a look at the written pixels before and after their write, and one
-// write-back of those still as copied.
+// show. One copy in and a look at the written pixels; with all of them painted, no flip.
 TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAreNamed)
 {
     const PixelRect area{100, 100, 110, 110};
@@ -53,11 +67,11 @@ TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAr
     batch_->SetPixel(102, 103, 0x00000003);
     EXPECT_EQ(batch_->GetPixel(102, 103), 0x00000003u) << "a read after a write sees the write";
     EXPECT_EQ(batch_->GetPixel(105, 105), 0x00101010u) << "a frame reads its copy";
-    // Painted once the write-back is staged, before its look: the last moment the look can see.
-    areas_->beforeWrite = [this](const PixelRect&, std::span<const PixelRect>) {
+    // Painted just before the write-back's look: the last moment the look can see.
+    PaintBefore(Call::Read, 1, [this] {
         picture_.SetPixel(103, 103, 0x00DD0000); // beside a written pixel
         picture_.SetPixel(102, 103, 0x00EE0000); // written by the frame
-    };
+    });
     const std::span<const RepaintedPoint> repainted = batch_->Flush();
 
     EXPECT_EQ(picture_.GetPixel(105, 105), 0x00AA0000u);
@@ -67,16 +81,14 @@ TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAr
     EXPECT_EQ(picture_.GetPixel(102, 103), 0x00EE0000u);
     const std::vector<RepaintedPoint> expected{{102, 103, 0x00EE0000}, {108, 108, 0x00CC0000}};
     EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
-    EXPECT_EQ(areas_->copiesIn, 1);
-    EXPECT_EQ(areas_->looks, 2);
-    EXPECT_EQ(areas_->copiesOut, 1);
-    EXPECT_EQ(areas_->pixelsOut, 0);
+    EXPECT_EQ(areas_->reads, 2) << "the copy and one look, which left nothing to write";
+    EXPECT_EQ(areas_->flips, 0);
     EXPECT_TRUE(batch_->Flush().empty()) << "a Flush names only its own frame's points";
 }
 
 // A write-back goes out in pieces near its written points, each looked at just before it is
 // written, not as the bounds of all of them: two corners of a large area are two small pieces,
-// and the point painted once the write-back was staged is left as painted.
+// and the point painted since the copy is left as painted.
 TEST_F(BatchedSurfaceTest, AWriteBackIsLookedAtAndWrittenPieceByPieceNearItsPoints)
 {
     const PixelRect area{0, 0, 300, 200};
@@ -84,14 +96,14 @@ TEST_F(BatchedSurfaceTest, AWriteBackIsLookedAtAndWrittenPieceByPieceNearItsPoin
     batch_->SetPixel(1, 1, 0x00000001);
     batch_->SetPixel(2, 1, 0x00000002);
     batch_->SetPixel(298, 198, 0x00000003);
-    areas_->beforeWrite = [this](const PixelRect&, std::span<const PixelRect>) {
-        picture_.SetPixel(298, 198, 0x00EE0000);
-    };
+    picture_.SetPixel(298, 198, 0x00EE0000);
+    const int copied = areas_->reads;
+    const std::int64_t pixelsCopied = areas_->pixelsRead;
     const std::span<const RepaintedPoint> repainted = batch_->Flush();
-    EXPECT_EQ(areas_->looks, 4);
-    EXPECT_LE(areas_->pixelsLooked, 32);
-    EXPECT_EQ(areas_->piecesOut, 2);
-    EXPECT_EQ(areas_->copiesOut, 1);
+    EXPECT_EQ(areas_->reads - copied, 3) << "a look before and after the first piece's flip, one before the second's";
+    EXPECT_LE(areas_->pixelsRead - pixelsCopied, 32);
+    EXPECT_EQ(areas_->flips, 1);
+    EXPECT_EQ(areas_->writes, 1);
     EXPECT_EQ(picture_.GetPixel(1, 1), 0x00000001u);
     EXPECT_EQ(picture_.GetPixel(2, 1), 0x00000002u);
     EXPECT_EQ(picture_.GetPixel(298, 198), 0x00EE0000u);
@@ -105,11 +117,12 @@ TEST_F(BatchedSurfaceTest, AWriteBackIsLookedAtAndWrittenPieceByPieceNearItsPoin
 TEST_F(BatchedSurfaceTest, APaintBetweenALookAndItsWriteIsTakenBackAndNamed)
 {
     FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}, {107, 107, 0x00000003}});
-    areas_->beforeFlip = [this](const PixelRect&) {
+    PaintBefore(Call::Flip, 1, [this] {
         picture_.SetPixel(102, 103, 0x00EE0000);
         picture_.SetPixel(104, 104, 0x00DD0000);
         picture_.SetPixel(107, 107, 0x00000003);
-    };
+    });
+    const int copied = areas_->reads;
     const std::span<const RepaintedPoint> repainted = batch_->Flush();
 
     EXPECT_EQ(picture_.GetPixel(102, 103), 0x00EE0000u);
@@ -118,8 +131,9 @@ TEST_F(BatchedSurfaceTest, APaintBetweenALookAndItsWriteIsTakenBackAndNamed)
     EXPECT_EQ(picture_.GetPixel(107, 107), 0x00000003u);
     const std::vector<RepaintedPoint> expected{{102, 103, 0x00EE0000}, {107, 107, 0x00000003}};
     EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
-    EXPECT_EQ(areas_->takenBack, 2);
-    EXPECT_EQ(areas_->looks, 3) << "one before the write, one after it and one after the take-back";
+    EXPECT_EQ(areas_->flips, 2) << "the write and one take-back";
+    EXPECT_EQ(areas_->pointsFlipped, 3 + 2);
+    EXPECT_EQ(areas_->reads - copied, 3) << "one before the write, one after it and one after the take-back";
 }
 
 // A window that paints again in the moment before a take-back, the point taken back or another
@@ -127,10 +141,12 @@ TEST_F(BatchedSurfaceTest, APaintBetweenALookAndItsWriteIsTakenBackAndNamed)
 TEST_F(BatchedSurfaceTest, APaintJustBeforeATakeBackIsSeenByTheNextLook)
 {
     FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}, {107, 107, 0x00000003}});
-    areas_->beforeFlip = [this](const PixelRect&) { picture_.SetPixel(102, 103, 0x00EE0000); };
     int takeBacks = 0;
-    areas_->beforeTakeBack = [&](const PixelRect&) {
-        if (++takeBacks == 1) {
+    const int copied = areas_->reads;
+    areas_->beforeCall = [&](Call call, const PixelRect&) {
+        if (call == Call::Flip) {
+            picture_.SetPixel(102, 103, 0x00EE0000);
+        } else if (call == Call::FlipAgain && ++takeBacks == 1) {
             picture_.SetPixel(102, 103, 0x00DD0000);
             picture_.SetPixel(105, 105, 0x00CC0000);
         }
@@ -143,35 +159,123 @@ TEST_F(BatchedSurfaceTest, APaintJustBeforeATakeBackIsSeenByTheNextLook)
     const std::vector<RepaintedPoint> expected{{102, 103, 0x00DD0000}, {105, 105, 0x00CC0000}};
     EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
     EXPECT_EQ(takeBacks, 2);
-    EXPECT_EQ(areas_->takenBack, 2) << "(105, 105), painted after its flip, is left as it shows";
-    EXPECT_EQ(areas_->looks, 4) << "one before the write, one after it and one after each take-back";
+    EXPECT_EQ(areas_->pointsFlipped, 3 + 1 + 1) << "(105, 105), painted after its flip, is left as it shows";
+    EXPECT_EQ(areas_->reads - copied, 4) << "one before the write, one after it and one after each take-back";
 }
 
-// A write that cannot be looked at after it is taken back whole, painted points and all: every
-// point shows again what it showed before the write, and Flush names each written one.
-TEST_F(BatchedSurfaceTest, AWriteThatCannotBeLookedAtAgainIsTakenBackWhole)
+// A call of the write-back that fails leaves the frame's points owed, not lost: the screen shows
+// what it showed before the write, a point painted meanwhile keeps its paint, and the next frame
+// that can read the screen writes the rest, even with nothing of its own to draw.
+TEST_F(BatchedSurfaceTest, AWriteBackThatFailsIsOwedAndMadeAtTheNextFrame)
+{
+    struct Case {
+        const char* name;
+        Call fails;
+        int nth;
+    };
+    const Case cases[] = {
+        {"the look before", Call::Read, 1},
+        {"the flip", Call::Flip, 1},
+        {"the look after the flip", Call::Read, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(picture_.Pixels().begin(), picture_.Pixels().end(), kBackground);
+        FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}, {107, 107, 0x00000003}});
+        picture_.SetPixel(102, 103, 0x00EE0000);
+        areas_->beforeCall = [this, painted = false](Call call, const PixelRect&) mutable {
+            if (call == Call::Flip && !painted) {
+                painted = true;
+                picture_.SetPixel(107, 107, 0x00DD0000);
+            }
+        };
+        areas_->fails = [&c, seen = 0](Call call, const PixelRect&) mutable {
+            return call == c.fails && ++seen == c.nth;
+        };
+        batch_->Flush();
+        areas_->fails = nullptr;
+        EXPECT_EQ(picture_.GetPixel(105, 105), kBackground);
+        EXPECT_TRUE(batch_->Owes());
+
+        batch_->Prepare({});
+        EXPECT_EQ(batch_->GetPixel(105, 105), 0x00000002u) << "the frame sees what it owes";
+        batch_->Flush();
+        EXPECT_EQ(picture_.GetPixel(102, 103), 0x00EE0000u);
+        EXPECT_EQ(picture_.GetPixel(105, 105), 0x00000002u);
+        EXPECT_EQ(picture_.GetPixel(107, 107), 0x00DD0000u);
+        EXPECT_FALSE(batch_->Owes());
+    }
+}
+
+// While the screen cannot be read at all, a frame sees what the last frames left at the points
+// they wrote, and the restores it makes there are owed; nothing else is read or written. Once the
+// screen can be read again they are made, but where another program painted meanwhile.
+TEST_F(BatchedSurfaceTest, WhileTheScreenCannotBeReadTheRestoresAreOwed)
 {
     FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}});
-    areas_->beforeFlip = [this](const PixelRect&) { picture_.SetPixel(102, 103, 0x00EE0000); };
-    areas_->failLooksAfterWrites = true;
-    const std::span<const RepaintedPoint> repainted = batch_->Flush();
-
-    EXPECT_EQ(picture_.GetPixel(102, 103), 0x00EE0000u);
-    EXPECT_EQ(picture_.GetPixel(105, 105), 0x00101010u);
-    const std::vector<RepaintedPoint> expected{{102, 103, 0x00101010}, {105, 105, 0x00101010}};
-    EXPECT_EQ(std::vector(repainted.begin(), repainted.end()), expected);
+    batch_->Flush();
+    bool failing = true;
+    areas_->fails = [&failing](Call, const PixelRect&) { return failing; };
+    for (int frame = 0; frame < 3; ++frame) {
+        const PixelRect area{100, 100, 110, 110};
+        batch_->Prepare({&area, 1});
+        EXPECT_EQ(batch_->GetPixel(102, 103), frame == 0 ? 0x00000001u : kBackground);
+        EXPECT_EQ(batch_->GetPixel(107, 107), kInvalidColor);
+        batch_->SetPixel(102, 103, kBackground);
+        batch_->SetPixel(105, 105, kBackground);
+        batch_->SetPixel(107, 107, 0x00000003);
+        batch_->Flush();
+        EXPECT_TRUE(batch_->Owes());
+    }
+    picture_.SetPixel(105, 105, 0x00CC0000);
+    failing = false;
+    batch_->Prepare({});
+    batch_->Flush();
+    EXPECT_EQ(picture_.GetPixel(102, 103), kBackground);
+    EXPECT_EQ(picture_.GetPixel(105, 105), 0x00CC0000u);
+    EXPECT_EQ(picture_.GetPixel(107, 107), kBackground);
+    EXPECT_FALSE(batch_->Owes());
 }
 
-// A write-back whose look fails writes nothing: what the screen shows then is not known.
-TEST_F(BatchedSurfaceTest, AWriteBackWhoseLookFailsWritesNothing)
+// On a screen of 16 bits a point, a colour reads back with its low bits changed. The write-back
+// sees its own colour in what the screen stores, and the next frame sees the colour it wrote
+// there, so that its restores match; a colour the screen stores differently is still a paint.
+TEST_F(BatchedSurfaceTest, AScreenOfFewerBitsShowsTheFramesColoursAsItStoresThem)
 {
-    const PixelRect area{10, 10, 20, 20};
-    batch_->Prepare({&area, 1});
-    batch_->SetPixel(12, 12, 0x00FFFFFF);
-    areas_->failLooks = true;
-    EXPECT_TRUE(batch_->Flush().empty());
-    EXPECT_EQ(areas_->copiesOut, 0);
-    EXPECT_EQ(picture_.GetPixel(12, 12), 0x00101010u);
+    for (const ScreenFormat format : {kHighColor565, kHighColor555}) {
+        SCOPED_TRACE(testing::Message() << format.greenBits << " bits of green");
+        std::fill(picture_.Pixels().begin(), picture_.Pixels().end(), format.Stored(kBackground));
+        auto areas = std::make_unique<MemoryAreaScreen>(picture_, format);
+        areas_ = areas.get();
+        batch_ = std::make_unique<BatchedSurface>(std::move(areas), kScreenCopyCost);
+        const ColorRef glow = 0x00639DF1; // no channel stored exactly
+        FrameWrites({{102, 103, glow}, {105, 105, glow}});
+        EXPECT_TRUE(batch_->Flush().empty()) << "its own colours are no paint";
+        EXPECT_EQ(picture_.GetPixel(102, 103), format.Stored(glow));
+
+        picture_.SetPixel(105, 105, format.Stored(0x00EE0000));
+        FrameWrites({});
+        EXPECT_EQ(batch_->GetPixel(102, 103), glow) << "a frame sees the colour it wrote";
+        EXPECT_EQ(batch_->GetPixel(105, 105), format.Stored(0x00EE0000));
+        batch_->SetPixel(102, 103, format.Stored(kBackground));
+        batch_->Flush();
+        EXPECT_EQ(picture_.GetPixel(102, 103), format.Stored(kBackground));
+        EXPECT_FALSE(batch_->Owes());
+    }
+}
+
+// A screen whose format is not known (a palette) is neither read nor written.
+TEST_F(BatchedSurfaceTest, AScreenOfAnUnknownFormatIsNeitherReadNorWritten)
+{
+    auto areas = std::make_unique<MemoryAreaScreen>(picture_, ScreenFormat{});
+    areas_ = areas.get();
+    batch_ = std::make_unique<BatchedSurface>(std::move(areas), kScreenCopyCost);
+    FrameWrites({{102, 103, 0x00000001}});
+    EXPECT_EQ(batch_->GetPixel(104, 104), kInvalidColor);
+    batch_->Flush();
+    EXPECT_EQ(batch_->GetPixel(104, 104), kInvalidColor);
+    EXPECT_EQ(areas_->reads + areas_->flips, 0);
+    EXPECT_FALSE(batch_->Owes());
 }
 
 // Each area is copied in once and, if the frame wrote in it, put back once; a Flush with nothing
@@ -180,22 +284,23 @@ TEST_F(BatchedSurfaceTest, OneCopyAndAtMostOneWriteBackForEachArea)
 {
     const PixelRect areas[] = {{0, 0, 5, 5}, {200, 100, 210, 110}, {395, 295, 400, 300}};
     batch_->Prepare(areas);
-    EXPECT_EQ(areas_->copiesIn, 3);
+    EXPECT_EQ(areas_->reads, 3);
     for (int k = 0; k < 20; ++k) {
         batch_->SetPixel(k % 5, k / 5, 0x00000007);
-        batch_->SetPixel(399, 299, batch_->GetPixel(200 + k % 10, 100));
+        batch_->SetPixel(399, 299, 0x00000008 + static_cast<ColorRef>(k));
     }
+    EXPECT_EQ(areas_->reads, 3);
     batch_->Flush();
-    EXPECT_EQ(areas_->copiesIn, 3);
-    EXPECT_EQ(areas_->copiesOut, 2);
-    EXPECT_EQ(areas_->pixelsOut, 21);
+    EXPECT_EQ(areas_->writes, 2);
+    EXPECT_EQ(areas_->pointsFlipped, 21);
     batch_->Flush();
-    EXPECT_EQ(areas_->copiesOut, 2) << "nothing is put back twice";
+    EXPECT_EQ(areas_->writes, 2) << "nothing is put back twice";
 
     picture_.SetPixel(2, 2, 0x00000009);
+    const int reads = areas_->reads;
     batch_->Prepare(areas);
     EXPECT_EQ(batch_->GetPixel(2, 2), 0x00000009u) << "a new frame reads the screen anew";
-    EXPECT_EQ(areas_->copiesIn, 6);
+    EXPECT_EQ(areas_->reads - reads, 3);
 }
 
 // Points no area holds: outside the screen they read kInvalidColor at no cost. Within a frame a
@@ -207,38 +312,39 @@ TEST_F(BatchedSurfaceTest, APointOutsideEveryAreaIsCopiedAloneAndOutsideTheScree
     EXPECT_EQ(batch_->GetPixel(-1, 5), kInvalidColor);
     EXPECT_EQ(batch_->GetPixel(400, 5), kInvalidColor);
     batch_->SetPixel(5, 300, 0x00000001);
-    EXPECT_EQ(areas_->copiesIn, 0);
+    EXPECT_EQ(areas_->reads, 0);
 
     picture_.SetPixel(50, 60, 0x00123456);
     EXPECT_EQ(batch_->GetPixel(50, 60), 0x00123456u);
     picture_.SetPixel(50, 60, 0x00654321);
     EXPECT_EQ(batch_->GetPixel(50, 60), 0x00654321u);
-    EXPECT_EQ(areas_->copiesIn, 2);
-    EXPECT_EQ(areas_->pixelsIn, 2);
+    EXPECT_EQ(areas_->reads, 2);
+    EXPECT_EQ(areas_->pixelsRead, 2);
     batch_->SetPixel(51, 60, 0x00000005);
     EXPECT_EQ(picture_.GetPixel(51, 60), 0x00000005u);
-    EXPECT_EQ(areas_->copiesIn, 3);
-    EXPECT_EQ(areas_->copiesOut, 1);
+    EXPECT_EQ(areas_->writes, 1);
 
+    const int reads = areas_->reads;
     batch_->Prepare({});
     EXPECT_EQ(batch_->GetPixel(50, 60), 0x00654321u);
     picture_.SetPixel(50, 60, 0x00000000);
     EXPECT_EQ(batch_->GetPixel(50, 60), 0x00654321u) << "within a frame the copy serves";
-    EXPECT_EQ(areas_->copiesIn, 4);
+    EXPECT_EQ(areas_->reads - reads, 1);
     batch_->Flush();
-    EXPECT_EQ(areas_->copiesOut, 1);
+    EXPECT_EQ(areas_->writes, 1);
 }
 
 // A copy that fails is neither read nor written: nothing reaches the screen that was not read.
 TEST_F(BatchedSurfaceTest, AnAreaThatCannotBeCopiedReadsInvalidAndPutsNothingBack)
 {
-    areas_->failReads = true;
+    areas_->fails = [](Call, const PixelRect&) { return true; };
     const PixelRect area{10, 10, 20, 20};
     batch_->Prepare({&area, 1});
     EXPECT_EQ(batch_->GetPixel(12, 12), kInvalidColor);
     batch_->SetPixel(12, 12, 0x00FFFFFF);
     batch_->Flush();
-    EXPECT_EQ(areas_->copiesOut, 0);
+    EXPECT_EQ(areas_->flips, 0);
+    EXPECT_FALSE(batch_->Owes());
     EXPECT_EQ(picture_.GetPixel(12, 12), 0x00101010u);
 }
 

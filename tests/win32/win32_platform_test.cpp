@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cwchar>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -174,19 +176,51 @@ TEST_P(Win32Screen, OutsideReadsInvalidAndWritesChangeNothing)
 void PutOnScreen(AreaScreen& screen, const PixelRect& area, const ColorRef* pixels)
 {
     std::vector<ColorRef> change(static_cast<std::size_t>(area.Size()));
-    ASSERT_TRUE(screen.ReadArea(area, change.data()));
+    ASSERT_TRUE(screen.Read(area, change.data()));
     for (std::size_t i = 0; i < change.size(); ++i) {
         change[i] ^= pixels[i];
     }
-    screen.WriteChange(area, change.data(), {&area, 1});
+    EXPECT_TRUE(screen.Flip(area, change.data()));
+    screen.EndWrite();
 }
 
 // The whole screen, read in one copy.
 std::vector<ColorRef> Capture(int width, int height)
 {
     std::vector<ColorRef> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    EXPECT_TRUE(TakeScreenAreas()->ReadArea({0, 0, width, height}, pixels.data()));
+    EXPECT_TRUE(TakeScreenAreas()->Read({0, 0, width, height}, pixels.data()));
     return pixels;
+}
+
+// The screen's format keeps no bit that the screen does not: every colour written reads back as
+// the same colour in it, or a point the program wrote would look painted by another program. On
+// the usual screen of 24 bits it is true colour.
+TEST(Win32ScreenFormat, KeepsNoBitTheScreenDoesNotAndIsTrueColourAt24Bits)
+{
+    const char* depth = std::getenv("WINE_SESSION_DEPTH");
+    ASSERT_NE(depth, nullptr) << "run the tests under tools/wine_session.sh";
+    const std::unique_ptr<AreaScreen> screen = TakeScreenAreas();
+    const ScreenFormat format = screen->Format();
+    SCOPED_TRACE("depth " + std::string(depth) + ", format " + std::to_string(format.redBits) + "-" +
+                 std::to_string(format.greenBits) + "-" + std::to_string(format.blueBits));
+    ASSERT_TRUE(format.Known());
+    if (std::string(depth) == "24") {
+        EXPECT_EQ(format, kTrueColor);
+    }
+    const PixelRect area{40, 40, 56, 56};
+    std::vector<ColorRef> original(static_cast<std::size_t>(area.Size()));
+    ASSERT_TRUE(screen->Read(area, original.data()));
+    std::vector<ColorRef> written;
+    for (int i = 0; i < area.Size(); ++i) {
+        written.push_back(MakeColor(i * 37 + 1, i * 91 + 2, i * 53 + 3));
+    }
+    PutOnScreen(*screen, area, written.data());
+    std::vector<ColorRef> shown(written.size());
+    ASSERT_TRUE(screen->Read(area, shown.data()));
+    PutOnScreen(*screen, area, original.data());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_TRUE(format.Same(written[i], shown[i])) << std::hex << "0x" << written[i] << " reads 0x" << shown[i];
+    }
 }
 
 // A default click burst on a patterned screen, frame by frame, through each way of reaching the
@@ -232,8 +266,9 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
 }
 
 // The real screen with another program painting points the moment each piece of a write-back is
-// written, after the look that decided it, or the moment a write is first taken back, after the
-// look that found it painted: the points in the piece then, the others as the write-back ends.
+// flipped, after the look that decided it, or the moment a flip is first taken back, after the
+// look that found it painted: the points in the piece then, the others as the write-back ends. A
+// take-back flips again the rectangle flipped last.
 class PaintingAtWrites final : public AreaScreen {
 public:
     PaintingAtWrites() : inner_(TakeScreenAreas()), painter_(TakeScreenAreas()) {}
@@ -246,25 +281,19 @@ public:
     }
 
     PixelRect Bounds() override { return inner_->Bounds(); }
-    bool ReadArea(const PixelRect& area, ColorRef* pixels) override { return inner_->ReadArea(area, pixels); }
-    bool StageChange(const PixelRect& area, const ColorRef* change, std::span<const PixelRect> written) override
+    ScreenFormat Format() override { return inner_->Format(); }
+    bool Read(const PixelRect& rect, ColorRef* pixels) override { return inner_->Read(rect, pixels); }
+    bool Flip(const PixelRect& rect, const ColorRef* change) override
     {
-        return inner_->StageChange(area, change, written);
-    }
-    bool Look(const PixelRect& piece, ColorRef* pixels) override { return inner_->Look(piece, pixels); }
-    bool Write(const PixelRect& piece, std::span<const RepaintedPoint> leftAlone) override
-    {
-        PaintWithin(piece, false);
-        return inner_->Write(piece, leftAlone);
-    }
-    bool TakeBack(const PixelRect& piece, std::span<const RepaintedPoint> points) override
-    {
-        PaintWithin(piece, true);
-        return inner_->TakeBack(piece, points);
+        PaintWithin(rect, flipped_ && rect == lastFlip_);
+        flipped_ = true;
+        lastFlip_ = rect;
+        return inner_->Flip(rect, change);
     }
     void EndWrite() override
     {
         inner_->EndWrite();
+        flipped_ = false;
         PaintWithin(inner_->Bounds(), false);
         PaintWithin(inner_->Bounds(), true);
     }
@@ -292,6 +321,8 @@ private:
     std::unique_ptr<AreaScreen> inner_;
     std::unique_ptr<AreaScreen> painter_;
     std::vector<Pending> pending_;
+    bool flipped_ = false;
+    PixelRect lastFlip_;
 };
 
 // The write-back's flips: on a patterned screen, exactly the pixels a frame wrote change, however
@@ -360,7 +391,7 @@ class PlayedMouse final : public Platform {
 public:
     explicit PlayedMouse(Win32Platform& real) : real_(real) {}
 
-    std::unique_ptr<PixelSurface> TakeScreen() override { return real_.TakeScreen(); }
+    std::unique_ptr<PixelSurface> TakeScreen() override { return screens ? screens() : real_.TakeScreen(); }
     SparkLayer* Layer() override { return real_.Layer(); }
     std::int32_t ScreenWidth() override { return real_.ScreenWidth(); }
     std::int32_t ScreenHeight() override { return real_.ScreenHeight(); }
@@ -380,10 +411,163 @@ public:
     std::int32_t cursorX = 0;
     std::int32_t cursorY = 0;
     std::uint16_t button = 0;
+    // Where the screens come from, when not from the real platform.
+    std::function<std::unique_ptr<PixelSurface>()> screens;
 
 private:
     Win32Platform& real_;
 };
+
+// Which calls to the screen fail, as they do while the secure desktop shows, a remote session is
+// away or the display driver restarts.
+struct ScreenFailures {
+    bool copies = false;      // the frame's copies in
+    bool looksBefore = false; // each piece's look before its flip
+    bool flips = false;
+    bool looksAfter = false; // the looks at a piece after its flip
+};
+
+// The real screen, batched as the program has it, with the calls to the screen that `failures`
+// names failing. A read in a write-back is a look; one at the rectangle flipped last, a look
+// after.
+class FailingScreen final : public PixelSurface {
+public:
+    explicit FailingScreen(const ScreenFailures& failures)
+    {
+        auto areas = std::make_unique<Areas>(failures);
+        areas_ = areas.get();
+        inner_.emplace(std::move(areas), kScreenCopyCost);
+    }
+
+    ColorRef GetPixel(int x, int y) override { return inner_->GetPixel(x, y); }
+    void SetPixel(int x, int y, ColorRef color) override { inner_->SetPixel(x, y, color); }
+    void Prepare(std::span<const PixelRect> areas) override { inner_->Prepare(areas); }
+    std::span<const RepaintedPoint> Flush() override
+    {
+        areas_->writingBack = true;
+        const std::span<const RepaintedPoint> repainted = inner_->Flush();
+        areas_->writingBack = false;
+        return repainted;
+    }
+    bool Owes() const override { return inner_->Owes(); }
+
+private:
+    class Areas final : public AreaScreen {
+    public:
+        explicit Areas(const ScreenFailures& failures) : failures_(failures), inner_(TakeScreenAreas()) {}
+
+        PixelRect Bounds() override { return inner_->Bounds(); }
+        ScreenFormat Format() override { return inner_->Format(); }
+        bool Read(const PixelRect& rect, ColorRef* pixels) override
+        {
+            const bool lookAfter = flipped_ && rect == lastFlip_;
+            const bool fails = !writingBack ? failures_.copies
+                                            : (lookAfter ? failures_.looksAfter : failures_.looksBefore);
+            return !fails && inner_->Read(rect, pixels);
+        }
+        bool Flip(const PixelRect& rect, const ColorRef* change) override
+        {
+            flipped_ = true;
+            lastFlip_ = rect;
+            return !failures_.flips && inner_->Flip(rect, change);
+        }
+        void EndWrite() override
+        {
+            inner_->EndWrite();
+            flipped_ = false;
+        }
+
+        bool writingBack = false;
+
+    private:
+        const ScreenFailures& failures_;
+        std::unique_ptr<AreaScreen> inner_;
+        bool flipped_ = false;
+        PixelRect lastFlip_;
+    };
+
+    Areas* areas_ = nullptr;
+    std::optional<BatchedSurface> inner_;
+};
+
+// A click burst on a patterned screen whose calls fail for one frame or a run of frames while
+// another program paints: once the screen can be read again, it ends as the pattern with that
+// program's paint, every restore that failed made, and nothing of the sparks left.
+TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSparks)
+{
+    struct Case {
+        const char* name;
+        ScreenFailures failures;
+        int frames;
+    };
+    const Case cases[] = {
+        {"the looks and flips of one frame", {false, true, true, true}, 1},
+        {"every call, for a run of frames", {true, true, true, true}, 6},
+        {"the flips, for a run of frames", {false, false, true, false}, 6},
+        {"the looks after the flips, for a run of frames", {false, false, false, true}, 6},
+    };
+    Win32Platform real;
+    const int width = real.ScreenWidth();
+    const int height = real.ScreenHeight();
+    std::vector<ColorRef> pattern(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pattern[static_cast<std::size_t>(y) * width + x] = MakeColor(x * 5 + y, (x ^ y) * 3, y * 7 - x);
+        }
+    }
+    const PixelRect whole{0, 0, width, height};
+    const std::unique_ptr<AreaScreen> painter = TakeScreenAreas();
+    std::uint32_t seed = 7;
+    const auto next = [&seed](int below) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(below));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutOnScreen(*painter, whole, pattern.data());
+        // As the screen stores the pattern.
+        std::vector<ColorRef> expected = Capture(width, height);
+        ScreenFailures failures;
+        PlayedMouse platform(real);
+        platform.screens = [&failures] { return std::make_unique<FailingScreen>(failures); };
+        LoadDefaults();
+        g_screenWidth = width;
+        g_screenHeight = height;
+        SeedRandom(4242);
+        g_cursor = {width / 2, height / 2, expected[static_cast<std::size_t>(height / 2) * width + width / 2]};
+        g_prevCursor = g_cursor;
+        g_sparks.clear();
+        SpawnSparks("MouseClick");
+        WorkerDisplay render(platform);
+        constexpr int kFirstFailing = 4;
+        bool owed = false;
+        for (int frame = 0; frame < 1000 && (!g_sparks.empty() || render.Owes()); ++frame) {
+            const bool failing = frame >= kFirstFailing && frame < kFirstFailing + c.frames;
+            failures = failing ? c.failures : ScreenFailures{};
+            if (failing) {
+                ASSERT_FALSE(g_sparks.empty()) << "the burst died before the screen failed";
+                // Another program paints near the sparks while the screen cannot be seen.
+                for (int k = 0; k < 40; ++k) {
+                    const int x = width / 2 - 150 + next(300);
+                    const int y = height / 2 - 150 + next(300);
+                    const ColorRef color = MakeColor(next(256), next(256), next(256));
+                    PutOnScreen(*painter, {x, y, x + 1, y + 1}, &color);
+                    painter->Read({x, y, x + 1, y + 1}, &expected[static_cast<std::size_t>(y) * width + x]);
+                }
+            }
+            RenderTick(render);
+            owed = owed || (failing && render.Owes());
+        }
+        EXPECT_TRUE(owed) << "no restore was ever owed: the failures did nothing";
+        EXPECT_FALSE(render.Owes()) << "restores still owed at the end";
+        const std::vector<ColorRef> shown = Capture(width, height);
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            left += shown[i] != expected[i] ? 1 : 0;
+        }
+        EXPECT_EQ(left, 0u) << "points left changed";
+    }
+}
 
 // The area screens keep their objects: over a long drag with clicks, played twice the same way,
 // the second time makes no device context or DIB, and all are freed once the workers' screens
@@ -738,7 +922,7 @@ protected:
     static std::vector<ColorRef> Read(const PixelRect& area)
     {
         std::vector<ColorRef> pixels(static_cast<std::size_t>(area.Size()));
-        EXPECT_TRUE(TakeScreenAreas()->ReadArea(area, pixels.data()));
+        EXPECT_TRUE(TakeScreenAreas()->Read(area, pixels.data()));
         return pixels;
     }
 

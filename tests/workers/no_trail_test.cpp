@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -254,6 +255,91 @@ TEST(NoTrailTest, PixelsPaintedBetweenTheCopyAndTheWriteBackKeepTheirColourEvenW
 TEST(NoTrailTest, PixelsPaintedBetweenAPiecesLookAndItsWriteKeepTheirColourEvenWhereTheFrameWrote)
 {
     RunScenes(Painter::InLooksGap, 0x10065A9Eu);
+}
+
+// A scene on the batched screen that `prepare` sets up before its first tick; it must end with the
+// picture it started with. Returns the points that showed sparks over its ticks.
+template <typename Prepare>
+std::int64_t RunBatchedScene(std::uint32_t seed, Prepare prepare)
+{
+    TestPlatform platform(kSceneWidth, kSceneHeight);
+    SetPlatform(platform);
+    platform.SetScreenAccess(TestPlatform::Access::Batched, {64});
+    RandomScene scene(seed, platform);
+    scene.Begin();
+    prepare(platform, scene);
+    const std::vector<ColorRef> truth = platform.Screen().Pixels();
+    std::int64_t shown = 0;
+    while (scene.Tick()) {
+        const std::vector<ColorRef>& now = platform.Screen().Pixels();
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            shown += now[i] != truth[i];
+        }
+    }
+    EXPECT_TRUE(g_sparks.empty()) << g_sparks.size() << " sparks still alive";
+    EXPECT_FALSE(scene.RenderScreen().Owes());
+    EXPECT_TRUE(SamePicture(platform.Screen().Pixels(), truth));
+    return shown;
+}
+
+// A screen that fails at one step of the frame, for one frame or for a run of them, or at every
+// step for a while, as under a secure desktop or in a remote session that went away: once it can
+// be read again, every scene ends with the picture it started with.
+TEST(NoTrailTest, AScreenThatFailsForAWhileLosesNoRestore)
+{
+    using Step = TestPlatform::ScreenStep;
+    struct Case {
+        const char* name;
+        std::optional<Step> step; // none: every step
+    };
+    const Case cases[] = {
+        {"the copy in", Step::CopyIn},   {"the look before", Step::LookBefore}, {"the flip", Step::Flip},
+        {"a look after", Step::LookAfter}, {"every call", std::nullopt},
+    };
+    RandomScene::Rng master(0xFA11FA11u);
+    for (const Case& c : cases) {
+        for (const int frames : {1, 30}) {
+            for (int n = 0; n < 150; ++n) {
+                const auto seed = static_cast<std::uint32_t>(master());
+                SCOPED_TRACE(testing::Message() << c.name << " failing for " << frames << " frames, scene " << n
+                                                << ": seed " << seed);
+                RunBatchedScene(seed, [&c, frames](TestPlatform& platform, RandomScene& scene) {
+                    const int from = RandomScene::Between(scene.Random(), 1, RandomScene::kEmitTicks);
+                    platform.FailScreenCalls([&c, &scene, from, frames](Step step) {
+                        const int tick = scene.TickNumber();
+                        return tick >= from && tick < from + frames && (!c.step || step == *c.step);
+                    });
+                });
+                if (::testing::Test::HasFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
+// On a screen of 16 bits a point the glows do not read back as written: the sparks show, and
+// every scene ends with the picture it started with.
+TEST(NoTrailTest, OnAScreenOfSixteenBitsTheSparksShowAndLeaveNothing)
+{
+    RandomScene::Rng master(0x16B175u);
+    for (const ScreenFormat format : {kHighColor565, kHighColor555}) {
+        std::int64_t shown = 0;
+        for (int n = 0; n < 300; ++n) {
+            const auto seed = static_cast<std::uint32_t>(master());
+            SCOPED_TRACE(testing::Message() << format.greenBits << " bits of green, scene " << n << ": seed " << seed);
+            shown += RunBatchedScene(seed, [format](TestPlatform& platform, RandomScene&) {
+                platform.SetScreenFormat(format);
+                for (ColorRef& p : platform.Screen().Pixels()) {
+                    p = format.Stored(p);
+                }
+            });
+            if (::testing::Test::HasFailure()) {
+                return;
+            }
+        }
+        EXPECT_GT(shown, 10000) << "points that showed sparks";
+    }
 }
 
 // A window that paints itself once in a new colour, between one frame's copy and its

@@ -58,7 +58,7 @@ public:
     // the button goes down for one tick. False once the scene has drained.
     bool Tick()
     {
-        if (tick_ >= kEmitTicks + kDrainTicks || (tick_ >= kEmitTicks && g_sparks.empty())) {
+        if (tick_ >= kEmitTicks + kDrainTicks || (tick_ >= kEmitTicks && g_sparks.empty() && !renderScreen_.Owes())) {
             return false;
         }
         if (tick_ < kEmitTicks) {

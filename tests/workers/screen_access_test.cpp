@@ -20,16 +20,20 @@ bool SameSparks(const std::vector<Spark>& a, const std::vector<Spark>& b)
                       [](const Spark& x, const Spark& y) { return AllFields(x) == AllFields(y); });
 }
 
-// One look and one write: within a frame every area is copied in once, before anything is put
-// back, the areas copied are disjoint, and each is put back at most once.
-::testing::AssertionResult OneLookAndOneWrite(const std::vector<TestPlatform::AreaCall>& calls)
+// One copy and one write-back: within a frame every area is copied in once, before anything is
+// flipped, the areas copied are disjoint, and each write-back flips inside one area only, which no
+// other write-back of the frame touches.
+::testing::AssertionResult OneCopyAndOneWriteBack(const std::vector<TestPlatform::AreaCall>& calls)
 {
     using Kind = TestPlatform::AreaCall::Kind;
     std::vector<PixelRect> read;
     std::vector<PixelRect> written;
+    const PixelRect* writing = nullptr;
     for (const TestPlatform::AreaCall& call : calls) {
         const PixelRect& a = call.area;
-        if (call.kind == Kind::Read) {
+        if (call.kind == Kind::EndWrite) {
+            writing = nullptr;
+        } else if (call.kind == Kind::Read) {
             if (!written.empty()) {
                 return ::testing::AssertionFailure() << "a copy after a write-back";
             }
@@ -40,13 +44,20 @@ bool SameSparks(const std::vector<Spark>& a, const std::vector<Spark>& b)
             }
             read.push_back(a);
         } else {
-            if (std::find(read.begin(), read.end(), a) == read.end()) {
-                return ::testing::AssertionFailure() << "a write-back of an area not copied in";
+            const auto area = std::find_if(read.begin(), read.end(),
+                                           [&a](const PixelRect& r) { return Intersection(r, a) == a; });
+            if (area == read.end()) {
+                return ::testing::AssertionFailure() << "a flip outside every area copied in";
             }
-            if (std::find(written.begin(), written.end(), a) != written.end()) {
-                return ::testing::AssertionFailure() << "an area put back twice";
+            if (writing == nullptr) {
+                if (std::find(written.begin(), written.end(), *area) != written.end()) {
+                    return ::testing::AssertionFailure() << "an area put back twice";
+                }
+                written.push_back(*area);
+                writing = &written.back();
+            } else if (*writing != *area) {
+                return ::testing::AssertionFailure() << "one write-back in two areas";
             }
-            written.push_back(a);
         }
     }
     return ::testing::AssertionSuccess();
@@ -64,7 +75,7 @@ std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t
     scene.Begin();
     std::vector<Frame> frames{{platform.Screen().Pixels(), g_sparks}};
     while (scene.Tick()) {
-        EXPECT_TRUE(OneLookAndOneWrite(platform.TakeAreaCalls())) << "frame " << frames.size();
+        EXPECT_TRUE(OneCopyAndOneWriteBack(platform.TakeAreaCalls())) << "frame " << frames.size();
         frames.push_back({platform.Screen().Pixels(), g_sparks});
     }
     g_sparks.clear();

@@ -1,0 +1,135 @@
+#include "write_back.h"
+
+#include <algorithm>
+
+std::span<const WriteBack::Point> WriteBack::Run(AreaScreen& screen, const ScreenFormat& format,
+                                                 const PixelRect& area, const ColorRef* copied,
+                                                 const ColorRef* wanted, std::span<const PixelRect> written)
+{
+    points_.clear();
+    const auto width = static_cast<std::size_t>(area.Width());
+    // Pieces are planned as copies are: a look is a copy's call, and what a flip sends is little
+    // more than the written points, however far apart they lie in the area.
+    for (const PixelRect& piece : planner_.Plan(written, area, pieceCost_)) {
+        const std::size_t first = points_.size();
+        for (const PixelRect& r : written) {
+            const PixelRect part = Intersection(r, piece);
+            for (std::int32_t y = part.top; y < part.bottom; ++y) {
+                for (std::int32_t x = part.left; x < part.right; ++x) {
+                    const std::size_t i = static_cast<std::size_t>(y - area.top) * width +
+                                          static_cast<std::size_t>(x - area.left);
+                    points_.push_back({x, y, copied[i], wanted[i], State::ToWrite, wanted[i]});
+                }
+            }
+        }
+        WritePiece(screen, format, piece, std::span(points_).subspan(first));
+    }
+    screen.EndWrite();
+    return points_;
+}
+
+std::size_t WriteBack::InPiece(const PixelRect& piece, const Point& p) const
+{
+    return static_cast<std::size_t>(p.y - piece.top) * static_cast<std::size_t>(piece.Width()) +
+           static_cast<std::size_t>(p.x - piece.left);
+}
+
+bool WriteBack::FlipPoints(AreaScreen& screen, const PixelRect& piece, std::span<Point> points, State state,
+                           State after)
+{
+    if (std::none_of(points.begin(), points.end(), [state](const Point& p) { return p.state == state; })) {
+        return true;
+    }
+    change_.assign(static_cast<std::size_t>(piece.Size()), 0);
+    for (const Point& p : points) {
+        if (p.state == state) {
+            change_[InPiece(piece, p)] = p.copied ^ p.wanted;
+        }
+    }
+    if (!screen.Flip(piece, change_.data())) {
+        return false;
+    }
+    for (Point& p : points) {
+        if (p.state == state) {
+            p.state = after;
+        }
+    }
+    return true;
+}
+
+void WriteBack::WritePiece(AreaScreen& screen, const ScreenFormat& format, const PixelRect& piece,
+                           std::span<Point> points)
+{
+    const auto setUnsure = [points](State state) {
+        for (Point& p : points) {
+            p.state = p.state == state ? State::Unsure : p.state;
+        }
+    };
+    look_.resize(static_cast<std::size_t>(piece.Size()));
+    if (!screen.Read(piece, look_.data())) {
+        setUnsure(State::ToWrite);
+        return;
+    }
+    for (Point& p : points) {
+        const ColorRef shows = look_[InPiece(piece, p)];
+        if (!format.Same(shows, p.copied)) {
+            p.state = State::LeftToPaint;
+            p.color = shows;
+        }
+    }
+    if (std::none_of(points.begin(), points.end(), [](const Point& p) { return p.state == State::ToWrite; })) {
+        return;
+    }
+    if (!FlipPoints(screen, piece, points, State::ToWrite, State::Flipped)) {
+        setUnsure(State::ToWrite);
+        return;
+    }
+    // A take-back marks its points ToWrite again for the flip that makes it.
+    bool takeBack = true;
+    for (int look = 0; look < kLooksAfterAFlip && takeBack; ++look) {
+        if (!screen.Read(piece, look_.data())) {
+            // Taken back unseen, a flipped point shows again what it showed before the flip,
+            // whatever was painted there, and is written again later.
+            FlipPoints(screen, piece, points, State::Flipped, State::ToWrite);
+            setUnsure(State::Flipped);
+            setUnsure(State::ToWrite);
+            break;
+        }
+        takeBack = false;
+        for (Point& p : points) {
+            const ColorRef shows = look_[InPiece(piece, p)];
+            switch (p.state) {
+            case State::Flipped:
+            case State::TakenBack:
+                if (format.Same(shows, p.color)) {
+                    p.state = p.state == State::Flipped ? State::Confirmed : State::LeftToPaint;
+                } else {
+                    p.color = format.Stored(shows ^ p.copied ^ p.wanted);
+                    p.state = State::ToWrite;
+                    takeBack = true;
+                }
+                break;
+            case State::Confirmed:
+            case State::LeftToPaint:
+                if (!format.Same(shows, p.color)) {
+                    p.state = State::LeftToPaint;
+                    p.color = shows;
+                }
+                break;
+            case State::ToWrite:
+            case State::Unsure:
+                break;
+            }
+        }
+        if (takeBack && !FlipPoints(screen, piece, points, State::ToWrite, State::TakenBack)) {
+            // What they show is their paint flipped; the look after would have seen it.
+            std::for_each(points.begin(), points.end(), [](Point& p) {
+                p.state = p.state == State::ToWrite ? State::TakenBack : p.state;
+            });
+            break;
+        }
+    }
+    for (Point& p : points) {
+        p.state = p.state == State::TakenBack ? State::LeftToPaint : p.state;
+    }
+}

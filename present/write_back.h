@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "area_plan.h"
+#include "area_screen.h"
+
+// Puts the points a frame wrote in one area back on the screen, piece by piece near them, without
+// overwriting what another program paints meanwhile. Each piece:
+// 1. Look: a written point that still shows what the frame's copy read is ToWrite; any other was
+//    painted by another program since the copy and is LeftToPaint.
+// 2. Flip: one call XORs each ToWrite point with its change, the frame's colour XOR the copy's, and
+//    leaves every other point as it is; they are Flipped. A point painted after the look ends as
+//    that paint XOR the change.
+// 3. Look again, at most kLooksAfterAFlip times while there is something to take back:
+//    - a Flipped point that shows the frame's colour is Confirmed;
+//    - a Flipped point that shows another colour was painted just before the flip: flipped once
+//      more it shows that paint, and it is TakenBack;
+//    - a TakenBack point that shows its paint is LeftToPaint; one that shows another colour was
+//      painted again just before the take-back and is taken back again;
+//    - a Confirmed or LeftToPaint point that changes was painted over, and is LeftToPaint as it
+//      now shows.
+//    The take-backs of one look go out in one flip.
+// A piece whose look before fails, or whose flip fails, leaves its ToWrite points Unsure: the
+// caller writes them again later. When the look after the flip fails, the Flipped points are
+// flipped back unseen and are Unsure too. A point still TakenBack after the last look is left to
+// its paint. Colours are compared as the screen stores them.
+class WriteBack {
+public:
+    static constexpr int kLooksAfterAFlip = 3;
+
+    enum class State : std::uint8_t { ToWrite, LeftToPaint, Flipped, TakenBack, Confirmed, Unsure };
+
+    struct Point {
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        ColorRef copied = 0; // what the frame's copy read
+        ColorRef wanted = 0; // what the frame wrote
+        State state = State::ToWrite;
+        // What it shows or should show: the frame's colour, or another program's paint.
+        ColorRef color = 0;
+    };
+
+    explicit WriteBack(const CallCost& pieceCost) : pieceCost_(pieceCost) {}
+
+    // Writes the points of `area` in the rectangles `written` (disjoint, inside the area), whose
+    // copy and frame colours are given row by row for the whole area, and ends the write. Each
+    // point comes back Confirmed, LeftToPaint or Unsure, valid until the next Run.
+    std::span<const Point> Run(AreaScreen& screen, const ScreenFormat& format, const PixelRect& area,
+                               const ColorRef* copied, const ColorRef* wanted, std::span<const PixelRect> written);
+
+private:
+    // The points of `points` in `piece`, with their place in the piece's looks.
+    void WritePiece(AreaScreen& screen, const ScreenFormat& format, const PixelRect& piece, std::span<Point> points);
+    // Flips the change of the points in `state`, which become `after`. False when the flip failed.
+    bool FlipPoints(AreaScreen& screen, const PixelRect& piece, std::span<Point> points, State state, State after);
+    std::size_t InPiece(const PixelRect& piece, const Point& p) const;
+
+    CallCost pieceCost_;
+    AreaPlanner planner_;
+    std::vector<Point> points_;
+    std::vector<ColorRef> look_;
+    std::vector<ColorRef> change_;
+};
