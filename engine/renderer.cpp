@@ -130,8 +130,10 @@ void DrawGlow(PixelSurface& screen, Spark& spark)
     if (reach == 0) {
         return;
     }
-    // One allocation for the glow's pixels instead of a growth per doubling.
-    spark.savedGlow.reserve(static_cast<std::size_t>(2 * reach * (reach + 1)));
+    // One allocation for the glow's pixels instead of a growth per doubling, as large as the
+    // widest glow the settings give, so that storage handed on to later sparks fits them too.
+    const std::int32_t widest = std::max(reach, GlowReach(g_settings.radiusMax));
+    spark.savedGlow.reserve(static_cast<std::size_t>(2 * widest * (widest + 1)));
     spark.paintedGlow = CurrentGlowTarget();
     const std::int32_t r = spark.radius;
     const std::int32_t step = GlowStep(spark);
