@@ -46,17 +46,36 @@ def run(command, timeout=60, **kwargs):
 
 
 class Frame:
-    """One picture of the screen: `bpp` bytes a pixel, `order` the offsets of red, green, blue."""
+    """One picture of the screen: `bpp` bytes a pixel, `order` the offsets of red, green, blue.
 
-    def __init__(self, data, width, height, offset, stride, bpp, order):
+    With `masks` instead (red, green, blue), each pixel is a little-endian number holding the
+    top bits of each channel under its mask, as on a screen of 16 bits; a channel reads back as
+    those bits repeated, as Wine reads such a screen.
+    """
+
+    def __init__(self, data, width, height, offset, stride, bpp, order, masks=None):
         self.data, self.width, self.height = data, width, height
         self.offset, self.stride, self.bpp, self.order = offset, stride, bpp, order
+        # Each channel's shift and number of bits.
+        self.fields = [((m & -m).bit_length() - 1, bin(m).count("1")) for m in masks or ()]
 
     def rgb(self, x, y):
         at = self.offset + y * self.stride + x * self.bpp
-        return tuple(self.data[at + i] for i in self.order)
+        if not self.fields:
+            return tuple(self.data[at + i] for i in self.order)
+        value = int.from_bytes(self.data[at:at + self.bpp], "little")
+        rgb = []
+        for shift, bits in self.fields:
+            top = (value >> shift) & ((1 << bits) - 1)
+            # The bits at the top of the byte, then again below them until the byte is full.
+            rgb.append(sum((top << s) >> bits for s in range(8, 0, -bits)))
+        return tuple(rgb)
 
     def _encode(self, rgb):
+        if self.fields:
+            value = sum((channel >> (8 - bits)) << shift
+                        for channel, (shift, bits) in zip(rgb, self.fields))
+            return value.to_bytes(self.bpp, "little")
         pixel = bytearray(self.bpp)
         for channel, at in zip(rgb, self.order):
             pixel[at] = channel
@@ -110,6 +129,8 @@ class Frame:
     def crop_rgb(self, rect):
         """The pixels of rect as packed R, G, B bytes, row by row: fast enough for every frame
         of a recording."""
+        if self.fields:
+            raise ValueError("only a frame of 8 bits a channel crops to R, G, B rows")
         packed = bytearray()
         for row in self.rows(rect):
             rgb = bytearray(len(row) // self.bpp * 3)
@@ -160,10 +181,14 @@ class Screen:
         header = struct.unpack(">25I", data[:100])
         header_size, width, height, stride, bits, colours = (
             header[0], header[4], header[5], header[12], header[11], header[19])
+        # XWD: the header, then a colour map of 12 bytes an entry, then the pixels.
+        offset = header_size + colours * 12
+        if bits == 16:
+            return Frame(data, width, height, offset, stride, 2, None, header[14:17])
         if bits != 32:
-            raise RuntimeError(f"framebuffer has {bits} bits a pixel, expected 32")
-        # XWD: the header, then a colour map of 12 bytes an entry; pixels are B, G, R, unused.
-        return Frame(data, width, height, header_size + colours * 12, stride, 4, (2, 1, 0))
+            raise RuntimeError(f"framebuffer has {bits} bits a pixel, expected 16 or 32")
+        # Pixels are B, G, R, unused.
+        return Frame(data, width, height, offset, stride, 4, (2, 1, 0))
 
     @staticmethod
     def capture():

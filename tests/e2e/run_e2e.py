@@ -24,6 +24,8 @@ INNER = "EMBERWISP_E2E_WORK"
 SCREEN_SIZE = "1024x768"
 # Groups that run on a composited X screen, with Wine's windows straight on it.
 COMPOSITED = {"overlay"}
+# Groups that run on an X screen of fewer bits a point than the usual 24.
+DEPTHS = {"depth16": 16}
 
 
 def arguments():
@@ -46,7 +48,8 @@ def run_session(args):
     status = subprocess.call(
         [os.path.join(REPOSITORY, "tools", "wine_session.sh"), "--size", SCREEN_SIZE,
          "--fbdir", os.path.join(work, "framebuffer"),
-         *(["--composite"] if args.group in COMPOSITED else []), "--",
+         *(["--composite"] if args.group in COMPOSITED else []),
+         "--depth", str(DEPTHS.get(args.group, 24)), "--",
          sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
         env=environment)
     print(f"e2e {args.group}: {time.monotonic() - started:.1f} s with the session",
