@@ -44,13 +44,16 @@ class PeFile:
         if self.data[pe:pe + 4] != b"PE\0\0":
             raise PeError("no PE signature")
         coff = pe + 4
-        (self.machine, section_count, _, _, _, optional_size,
+        (self.machine, section_count, self.timestamp, _, _, optional_size,
          self.characteristics) = struct.unpack_from("<HHIIIHH", self.data, coff)
+        self.timestamp_offset = coff + 4
         optional = coff + 20
         magic = self._u16(optional)
         if magic not in (0x10B, 0x20B):
             raise PeError(f"unknown optional header magic {magic:#x}")
         self.is64 = magic == 0x20B
+        self.checksum_offset = optional + 64
+        self.checksum = self._u32(self.checksum_offset)
         self.subsystem = self._u16(optional + 68)
         self.dll_characteristics_offset = optional + 70
         self.dll_characteristics = self._u16(self.dll_characteristics_offset)
@@ -72,6 +75,17 @@ class PeFile:
 
     def _u32(self, at):
         return struct.unpack_from("<I", self.data, at)[0]
+
+    def computed_checksum(self):
+        """The header's checksum as Windows computes it: the file's 16-bit words summed with
+        end-around carry, the checksum field itself left out, plus the file's length."""
+        data = self.data + b"\0" * (len(self.data) % 2)
+        words = list(struct.unpack_from(f"<{len(data) // 2}H", data))
+        words[self.checksum_offset // 2] = words[self.checksum_offset // 2 + 1] = 0
+        total = sum(words)
+        while total >> 16:
+            total = (total & 0xFFFF) + (total >> 16)
+        return total + len(self.data)
 
     def offset(self, rva):
         """The file offset of a relative virtual address."""

@@ -6,7 +6,9 @@
 Each file must have address space layout randomisation with the relocations it needs (and
 high-entropy addresses on 64-bit), data execution prevention, no section both writable and
 executable, imports only from Windows' own DLLs, the manifest (common controls 6, DPI awareness,
-supported systems) and a version resource that agrees with itself and with the README.
+supported systems) and a version resource that agrees with itself and with the README. Its header
+carries no link time and the checksum of its own bytes, so that a commit always builds the same
+file.
 Each check is also shown to fail on a copy of a good file with that one fault put in.
 """
 
@@ -114,6 +116,10 @@ def problems(pe, want_64, expected_version):
     foreign = sorted(name for name in pe.imports() if name.lower() not in SYSTEM_DLLS)
     if foreign:
         found.append(f"imports from DLLs Windows does not ship: {', '.join(foreign)}")
+    if pe.timestamp != 0:
+        found.append(f"link time stamp {pe.timestamp:#x}, not 0: two links of one commit differ")
+    if pe.checksum != pe.computed_checksum():
+        found.append(f"header checksum {pe.checksum:#x}, not the file's {pe.computed_checksum():#x}")
     found += manifest_problems(pe.manifest())
     found += version_problems(pe.version_info(), expected_version)
     return found
@@ -132,15 +138,22 @@ class ReleaseExecutables(unittest.TestCase):
                 self.assertEqual(problems(load(path), want_64, FILES.readme_version), [])
 
 
-def patched(pe, at, value, fmt="<H"):
+def resealed(data):
+    """The image with its header checksum made right again, so that a copy with one fault put in
+    has only that fault."""
+    image = pe_file.PeFile(data)
+    return patched(image, image.checksum_offset, image.computed_checksum(), "<I", reseal=False)
+
+
+def patched(pe, at, value, fmt="<H", reseal=True):
     data = bytearray(pe.data)
     struct.pack_into(fmt, data, at, value)
-    return pe_file.PeFile(data)
+    return resealed(data) if reseal else pe_file.PeFile(data)
 
 
 def replaced(pe, old, new):
     assert len(old) == len(new) and old in pe.data
-    return pe_file.PeFile(pe.data.replace(old, new, 1))
+    return resealed(pe.data.replace(old, new, 1))
 
 
 def section_flags_at(pe, name):
@@ -174,6 +187,9 @@ class ChecksFailOnFaults(unittest.TestCase):
                              b">PerMonitorV2, PerMonitor<", b">unaware" + b" " * 17 + b"<")),
             ("supportedOS", replaced(good, WINDOWS_10.encode(), WINDOWS_10.upper().encode()
                                      .replace(b"8E0F", b"0000"))),
+            ("link time", patched(good, good.timestamp_offset, 0x6A000000, "<I")),
+            ("checksum", patched(good, good.checksum_offset, good.checksum ^ 0x10, "<I",
+                                 reseal=False)),
         ]
         self.assertEqual(problems(good, True, version), [])
         for words, image in cases:
