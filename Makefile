@@ -79,7 +79,7 @@ hardening: build-win32 build-win64
 	python3 tests/release/test_hardening.py --readme README.md \
 	  build/win32/app/emberwisp.exe build/win64/app/emberwisp.exe
 
-# Release zips of both executables with the README, its pictures and the licence, in build/dist;
-# `make test` makes them too, for the check of what they hold.
+# Release zips of both executables with the users' README (docs/README.txt) and the licence, in
+# build/dist; `make test` makes them too, for the check of what they hold.
 dist: deps
 	bash tools/dist.sh

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Each release zip holds what its README shows.
+"""Each release zip holds what a Windows user needs, and its README speaks to that user.
 
-    test_zips.py --readme README.md ZIP...
+    test_zips.py --readme docs/README.txt --licence LICENSE ZIP...
 
-The README inside a zip shows its pictures through relative links, so each zip must hold every
-picture the README links to, at that path beside the README and with the repository's bytes,
-together with the README, the licence and the executable, all in one folder.
+A zip is one folder named as the zip, with emberwisp.exe, README.txt and LICENSE.txt and nothing
+else. Both texts are the repository's with Windows line endings, and fit Notepad's window. The
+README names no file the zip lacks, says nothing of how the program is built or tested, and
+states the version of the executable beside it, which has the zip's word size.
 """
 
 import argparse
@@ -15,80 +16,131 @@ import sys
 import unittest
 import zipfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import pe_file  # noqa: E402
+
+CONTENTS = ["emberwisp.exe", "README.txt", "LICENSE.txt"]
+# Notepad's window at its usual size shows 80 columns.
+WIDTH = 80
+ZIP_NAME = re.compile(r"^emberwisp-(?P<version>[0-9A-Za-z.+-]+)-(?P<word>win32|win64)\.zip$")
+# A file or folder a text names: a name with a known ending, or a path with a slash.
+FILE_NAME = re.compile(r"(?<![\w/.-])(?:[\w.-]+/)*[\w-]+(?:\.[\w-]+)*"
+                       r"\.(?:exe|dll|txt|md|png|gif|zip|ini|reg|bat|cmd|sh|py|cpp|h)\b"
+                       r"|(?<![\w/.-])[A-Za-z_][\w.-]*/(?:[\w.-]+/?)*", re.ASCII)
+# What a user of the zip has no use for: the project's build and test commands and files.
+BUILDER_WORDS = re.compile(r"\bmake\s+(?:run|test|dist|build|docs|bench|clean)\b|\bcmake\b|"
+                           r"\bctest\b|\bWine session\b|\bgit\b|\btests?/|\btools/|\.(?:sh|py)\b")
+
 
 class Files:
     readme = None
+    licence = None
     zips = []
 
 
 FILES = Files()
 
-# ![alt](path) and <img src="path">; a title after the path is not part of it.
-PICTURE_LINK = re.compile(r"!\[[^\]]*\]\(\s*<?([^)\s>]+)>?[^)]*\)|<img\s[^>]*src=\"([^\"]+)\"")
+
+def named_files(text):
+    """The files and folders a text names, in order, each once."""
+    names = []
+    for match in FILE_NAME.finditer(text):
+        if match.group(0) not in names:
+            names.append(match.group(0))
+    return names
 
 
-def pictures(readme_text):
-    """The relative paths of the pictures a README shows, in order, each once."""
-    paths = []
-    for match in PICTURE_LINK.finditer(readme_text):
-        path = match.group(1) or match.group(2)
-        if not re.match(r"^[a-z][a-z0-9+.-]*:", path, re.I) and path not in paths:
-            paths.append(path)
-    return paths
+def windows_text(path):
+    with open(path, "rb") as source:
+        return source.read().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-def missing(zip_path, readme_text, repository):
+def text_problems(name, data):
+    problems = []
+    if data.count(b"\n") != data.count(b"\r\n") or data.count(b"\r") != data.count(b"\r\n"):
+        problems.append(f"{name} has line endings other than CR LF")
+    text = data.decode("utf-8")
+    problems += [f"{name} line {number} has {len(line)} characters"
+                 for number, line in enumerate(text.split("\r\n"), 1) if len(line) > WIDTH]
+    return problems
+
+
+def readme_problems(text, version, files):
+    problems = [f"the README names {name}, which the zip lacks"
+                for name in named_files(text) if name not in files]
+    problems += [f"the README speaks of '{m.group(0)}'" for m in BUILDER_WORDS.finditer(text)]
+    stated = re.search(r"^Version (\S+?),? ", text, re.MULTILINE)
+    if not stated or stated.group(1) != version:
+        problems.append(f"the README states version {stated and stated.group(1)}, not {version}")
+    return problems
+
+
+def zip_problems(zip_path):
     """What the zip lacks or holds wrongly, as readable lines."""
+    match = ZIP_NAME.match(os.path.basename(zip_path))
+    if not match:
+        return [f"the zip's name {os.path.basename(zip_path)} names no version and word size"]
+    top = os.path.basename(zip_path)[:-len(".zip")]
     with zipfile.ZipFile(zip_path) as archive:
-        names = [n for n in archive.namelist() if not n.endswith("/")]
-        tops = {n.split("/", 1)[0] for n in names}
-        if len(tops) != 1:
-            return [f"not one folder: {sorted(tops)}"]
-        top = tops.pop()
-        problems = [f"no {name}" for name in ("README.md", "LICENSE", "emberwisp.exe")
-                    if f"{top}/{name}" not in names]
-        for path in pictures(readme_text):
-            inside = f"{top}/{os.path.normpath(path)}"
-            if inside not in names:
-                problems.append(f"no {path}")
-                continue
-            with open(os.path.join(repository, path), "rb") as original:
-                if archive.read(inside) != original.read():
-                    problems.append(f"{path} differs from the repository's")
-        return problems
+        names = [n for n in archive.namelist() if n != f"{top}/"]
+        expected = [f"{top}/{name}" for name in CONTENTS]
+        if sorted(names) != sorted(expected):
+            return [f"holds {sorted(names)}, not {sorted(expected)}"]
+        packed = {name: archive.read(f"{top}/{name}") for name in CONTENTS}
+    problems = []
+    for name, source in (("README.txt", FILES.readme), ("LICENSE.txt", FILES.licence)):
+        problems += text_problems(name, packed[name])
+        if packed[name] != windows_text(source):
+            problems.append(f"{name} is not {source} with Windows line endings")
+    problems += readme_problems(packed["README.txt"].decode("utf-8"), match["version"], CONTENTS)
+    exe = pe_file.PeFile(packed["emberwisp.exe"])
+    if exe.is64 != (match["word"] == "win64"):
+        problems.append(f"emberwisp.exe is not a {match['word']} program")
+    info = exe.version_info()
+    if not info or info[2].get("ProductVersion") != match["version"]:
+        problems.append(f"emberwisp.exe is not version {match['version']}")
+    return problems
 
 
 class ZipTest(unittest.TestCase):
 
-    def test_the_readme_shows_pictures(self):
-        with open(FILES.readme, encoding="utf-8") as readme:
-            self.assertGreater(len(pictures(readme.read())), 0, "no picture link found")
-
-    def test_each_zip_holds_the_readme_and_every_picture_it_shows(self):
+    def test_each_zip_holds_the_program_and_its_texts_for_windows(self):
         self.assertTrue(FILES.zips, "no zip given")
-        repository = os.path.dirname(os.path.abspath(FILES.readme))
         for path in FILES.zips:
             with self.subTest(zip=os.path.basename(path)):
-                with zipfile.ZipFile(path) as archive:
-                    top = archive.namelist()[0].split("/", 1)[0]
-                    packed = archive.read(f"{top}/README.md").decode("utf-8")
-                with open(FILES.readme, encoding="utf-8") as readme:
-                    self.assertEqual(packed, readme.read(), "the packed README is not this one")
-                self.assertEqual(missing(path, packed, repository), [])
+                self.assertEqual(zip_problems(path), [])
 
-    def test_the_links_are_read_as_a_renderer_reads_them(self):
-        text = ('![a](docs/a.gif)\n![b, with ) in alt](docs/b.png "title")\n'
-                '<img src="docs/c.png" width="10">\n![web](https://example.org/d.png)\n'
-                '[not a picture](docs/e.png)\n![again](docs/a.gif)\n')
-        self.assertEqual(pictures(text), ["docs/a.gif", "docs/b.png", "docs/c.png"])
+    def test_a_readme_that_names_other_files_or_builds_is_refused(self):
+        text = ("Version 1.2a, for Windows.\nStart emberwisp.exe; see LICENSE.txt, docs/TESTING.md"
+                " and README.md.\nRun `make dist` or tools/dist.sh, as build/dist/ shows.\n"
+                "Press Win+R (shell:startup), 32-bit and 64-bit, 1/60 of a second, 3.5 ms.\n")
+        self.assertEqual(named_files(text), ["emberwisp.exe", "LICENSE.txt", "docs/TESTING.md",
+                                             "README.md", "tools/dist.sh", "build/dist/"])
+        self.assertEqual(readme_problems(text, "1.2a", CONTENTS), [
+            "the README names docs/TESTING.md, which the zip lacks",
+            "the README names README.md, which the zip lacks",
+            "the README names tools/dist.sh, which the zip lacks",
+            "the README names build/dist/, which the zip lacks",
+            "the README speaks of 'make dist'", "the README speaks of 'tools/'",
+            "the README speaks of '.sh'"])
+        self.assertEqual(readme_problems(text, "1.3", CONTENTS)[-1],
+                         "the README states version 1.2a, not 1.3")
+
+    def test_unix_line_endings_and_wide_lines_are_refused(self):
+        self.assertEqual(text_problems("a", b"one\r\ntwo\r\n"), [])
+        self.assertEqual(text_problems("a", b"one\ntwo\r\n"),
+                         ["a has line endings other than CR LF"])
+        self.assertEqual(text_problems("a", b"x" * (WIDTH + 1) + b"\r\n"),
+                         [f"a line 1 has {WIDTH + 1} characters"])
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--readme", required=True)
+    parser.add_argument("--licence", required=True)
     parser.add_argument("zips", nargs="+")
     args, rest = parser.parse_known_args()
-    FILES.readme, FILES.zips = args.readme, args.zips
+    FILES.readme, FILES.licence, FILES.zips = args.readme, args.licence, args.zips
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 
 
