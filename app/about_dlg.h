@@ -8,8 +8,10 @@ public:
     CAboutDlg();
 
 protected:
+    BOOL OnInitDialog() override;
     void DoDataExchange(bool saveAndValidate) override;
 };
 
-// Opens a new About box and returns when the user closes it.
+// Opens the About box and returns when the user closes it; while one is open, brings that one to
+// the front and returns at once.
 void ShowAboutBox();

@@ -358,6 +358,12 @@ void CSettingsDlg::OnTraySettings()
 {
     // No new sparks while the window shows; those in flight go on.
     g_inputState = STATE_STOPPED;
+    // Placed when it first shows, not when it was made hidden at the start, perhaps before
+    // there was a taskbar; later it opens where the user left it.
+    if (!m_placed) {
+        CenterOnWorkArea();
+        m_placed = true;
+    }
     ShowWindow(SW_RESTORE);
 }
 

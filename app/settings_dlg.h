@@ -60,4 +60,6 @@ private:
     CBrush m_swatchBrush;
     // Attempts left to add the tray icon after the first one failed.
     int m_trayRetriesLeft = 0;
+    // Whether the window has been placed in the middle of the work area yet.
+    bool m_placed = false;
 };

@@ -20,6 +20,21 @@ BOOL CWnd::ShowWindow(int command) { return ::ShowWindow(m_hWnd, command); }
 
 HWND CWnd::GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
 
+void CWnd::CenterOnWorkArea()
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT window{};
+    if (!GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor) ||
+        !GetWindowRect(m_hWnd, &window)) {
+        return;
+    }
+    const RECT& area = monitor.rcWork;
+    const int left = area.left + (area.right - area.left - (window.right - window.left)) / 2;
+    const int top = area.top + (area.bottom - area.top - (window.bottom - window.top)) / 2;
+    SetWindowPos(m_hWnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 const MessageMap& CWnd::Messages() const { return ClassMessages(); }
 
 const MessageMap& CWnd::ClassMessages()

@@ -22,6 +22,9 @@ public:
     BOOL DestroyWindow();
     BOOL ShowWindow(int command);
     HWND GetDlgItem(int id) const;
+    // Moves the window to the middle of the work area of its monitor (the primary one for a
+    // window on none), as it is now: the taskbar may have come or gone since the window was made.
+    void CenterOnWorkArea();
 
 protected:
     // Every class with a table of its own overrides Messages to return its ClassMessages, whose

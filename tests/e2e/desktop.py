@@ -280,6 +280,9 @@ class Probe:
     def foreground(self):
         return self.ask("foreground")[0]
 
+    def work_area(self):
+        return self.ask("work-area")[0]["rect"]
+
     def children(self, hwnd):
         return self.ask("children", hwnd)
 

@@ -71,6 +71,14 @@ class ShellTest(ProgramCase):
         self.assert_texts_fit(box)
         return box
 
+    def assert_centred(self, window):
+        """Where a dialog first opens: in the middle of the work area, to the point (the dialog
+        manager halves odd sizes down)."""
+        left, top, right, bottom = window["rect"]
+        area_left, area_top, area_right, area_bottom = self.probe.work_area()
+        self.assertLessEqual(abs((left + right) - (area_left + area_right)), 1, window["rect"])
+        self.assertLessEqual(abs((top + bottom) - (area_top + area_bottom)), 1, window["rect"])
+
     def assert_texts_fit(self, window):
         """Every text of the window shows whole at the dialogs' font."""
         measured = self.probe.text_fit(window["hwnd"])
@@ -117,9 +125,19 @@ class ShellTest(ProgramCase):
             self.input.xdotool("mouseup", 3)
         self.assert_menu(animation_checked=True, shown=self.read_shown_menu())
 
-    def test_03_double_click_opens_the_about_box(self):
+    def test_03_double_click_opens_the_about_box_once(self):
         self.input.click(*centre(self.icon["rect"]), repeat=2)
         box = self.assert_about_box()
+        self.assert_centred(box)
+        # Another window in front, then a second double-click: the open box comes to the front,
+        # and no second box opens over it, so one OK closes it.
+        self.input.click(*centre(self.icon["rect"]), button=3)
+        self.close_menu(wait_for(self.menu_window, "the tray menu"))
+        self.assertNotEqual(self.probe.foreground()["hwnd"], box["hwnd"], "the box stayed in front")
+        self.input.click(*centre(self.icon["rect"]), repeat=2)
+        wait_for(lambda: self.probe.foreground()["hwnd"] == box["hwnd"], "the box in front")
+        boxes = [w for w in self.program.visible_windows(self.probe) if w["text"] == ABOUT_TITLE]
+        self.assertEqual([w["hwnd"] for w in boxes], [box["hwnd"]])
         self.click_control(box, 1)
         self.wait_gone(ABOUT_TITLE)
 
@@ -132,6 +150,7 @@ class ShellTest(ProgramCase):
         self.choose("Настройки")
         window = self.wait_visible(SETTINGS_TITLE)
         self.addCleanup(lambda: (self.click_control(window, 2), self.wait_gone(SETTINGS_TITLE)))
+        self.assert_centred(window)
         controls = self.controls(window)
         self.assertEqual({i: controls[i]["text"] for i in DEFAULT_TEXTS if i in controls},
                          DEFAULT_TEXTS)

@@ -30,6 +30,11 @@ class UsageTest(unittest.TestCase):
                 text = "\n".join(c["text"] for c in controls if c["class"] == "Static")
                 self.assertIn("/screen", text)
                 self.assertIn("/overlay", text)
+                # No line wraps, so the descriptions stay one column beside the switches.
+                fit = [f for f in probe.text_fit(box["hwnd"]) if f["class"] == "Static"]
+                self.assertTrue(fit, "the box's text was not measured")
+                self.assertLessEqual(max(f["width"] for f in fit),
+                                     min(f["boxWidth"] for f in fit), "a line of the box wraps")
                 self.assertEqual(probe.tray_icons(), [])
                 self.assertNotIn(SETTINGS_TITLE, [w["text"] for w in program.windows(probe)])
                 mouse.click(*centre(next(c for c in controls if c["id"] == 1)["rect"]))

@@ -756,6 +756,14 @@ int PrintForeground() {
   return 0;
 }
 
+// The primary display's work area, where dialogs are placed.
+int PrintWorkArea() {
+  RECT area = {};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+  Json().Rect("rect", area).Print();
+  return 0;
+}
+
 // An evening landscape as the desktop's wallpaper, drawn with plain GDI: a sky in bands from
 // night blue to a warm horizon and two ranges of hills. Its blues are all even, so no pixel has
 // the spark colour; nothing in it is as small as a spark.
@@ -1031,6 +1039,7 @@ int main() {
     return SetDisplayMode(std::wcstol(argv[2], nullptr, 10), std::wcstol(argv[3], nullptr, 10));
   }
   if (command == L"foreground" && argc == 2) return PrintForeground();
+  if (command == L"work-area" && argc == 2) return PrintWorkArea();
   if (command == L"scene" && argc == 2) return RunScene();
   if (command == L"post-quit" && argc == 4) return PostQuitToOwner(ParseHandle(argv[2]), argv[3]);
   if (command == L"end-session" && argc == 3) return EndSession(ParseHandle(argv[2]));
@@ -1039,7 +1048,7 @@ int main() {
       "usage: emberwisp_probe windows | children HWND | text-fit HWND | tray | caption-buttons HWND\n"
       "       | menu-text-width TEXT... | pattern [below] | painter L T R B\n"
       "       | animator animated|still L T R B | flasher L T R B | display WIDTH HEIGHT | fullscreen\n"
-      "       | foreground | scene | post-quit HWND CODE | end-session HWND | busy-tray SECONDS\n",
+      "       | foreground | work-area | scene | post-quit HWND CODE | end-session HWND | busy-tray SECONDS\n",
       stderr);
   return 2;
 }
