@@ -47,25 +47,35 @@ docs: deps
 	env -u DISPLAY bash tools/run.sh
 	cp $(addprefix build/run/,$(DOC_PICTURES)) docs/
 
-# Every step of the test runs beside the others, as many at a time as there are cores: each preset
-# builds and tests in a directory of its own, and each Wine session has an X screen of its own.
-# The output of a step shows whole once it ends.
+# Every step of the test runs beside the others: each preset builds and tests in a directory of
+# its own, and each Wine session has an X screen of its own. All builds share this make's one
+# pool of jobs, as many as there are cores (no preset sets its own). Each step keeps its output in
+# build/test-steps/STEP.log and says when it starts, how far it has come every 30 s, each test that
+# fails, and its time and counts when it ends (tools/test_step.py). The last line counts every
+# test of the run, whether or not a step failed.
+STEP = python3 tools/test_step.py run
 test: deps
-	+$(MAKE) --no-print-directory -j$(CORES) --output-sync=target $(NATIVE) $(WINDOWS) hardening dist
+	@rm -rf build/test-steps
+	+@started=$$(date +%s); \
+	$(MAKE) --no-print-directory -k -j$(CORES) IN_TEST=1 $(NATIVE) $(WINDOWS) hardening dist; \
+	status=$$?; \
+	took=$$(( $$(date +%s) - started )); echo "make test took $$(( took / 60 )) min $$(( took % 60 )) s"; \
+	python3 tools/test_step.py summary --status $$status
 
 deps:
-	bash tools/install_deps.sh
+	@bash tools/install_deps.sh
 
+# Outside `make test` and without -j, each build still takes every core.
 $(BUILDS): build-%: deps
-	cmake --preset $*
-	cmake --build --preset $*
+	+@$(if $(findstring jobserver,$(MAKEFLAGS)),,CMAKE_BUILD_PARALLEL_LEVEL=$(CORES)) \
+	  $(STEP) build-$* -- sh -c 'cmake --preset $* && cmake --build --preset $*'
 
 $(NATIVE): %: build-%
-	ctest --preset $@
+	@$(STEP) $@ -- ctest --preset $@
 
 # The Windows tests run under Wine on a virtual X screen of their own, one for each word size.
 $(WINDOWS): %: build-%
-	bash tools/wine_session.sh -- ctest --preset $@ -j $(WINE_JOBS)
+	@$(STEP) $@ -- bash tools/wine_session.sh -- ctest --preset $@ -j $(WINE_JOBS)
 
 # The screen benchmark under Wine (prints figures, never fails on them); BEFORE=path/to/emberwisp.exe
 # adds an older build's idle figures.
@@ -76,10 +86,10 @@ bench-wine: deps
 	python3 tools/screen_bench.py $(if $(BEFORE),--before $(BEFORE))
 
 hardening: build-win32 build-win64
-	python3 tests/release/test_hardening.py --readme README.md \
+	@$(STEP) $@ -- python3 tests/release/test_hardening.py --readme README.md \
 	  build/win32/app/emberwisp.exe build/win64/app/emberwisp.exe
 
 # Release zips of both executables with the users' README (docs/README.txt) and the licence, in
 # build/dist; `make test` makes them too, for the check of what they hold.
 dist: deps
-	bash tools/dist.sh
+	+@$(if $(IN_TEST),$(STEP) dist --) bash tools/dist.sh
