@@ -16,6 +16,10 @@ WINE_JOBS := $(shell n=$$(( $(CORES) / 6 )); echo $$(( n > 0 ? n : 1 )))
 
 .PHONY: help run test build clean docs dist deps hardening $(NATIVE) $(WINDOWS) $(BUILDS)
 
+# A build inside a make run with -j takes its compilers from that make's pool (the recipe passes
+# it on with +); one outside takes every core.
+PARALLEL = $(if $(findstring jobserver,$(MAKEFLAGS)),,CMAKE_BUILD_PARALLEL_LEVEL=$(CORES))
+
 # A bare `make` only lists the targets: every other target installs Debian packages first.
 help:
 	@echo "make run         the program under Wine (with an X display), or a recording of it"
@@ -33,7 +37,7 @@ help:
 	@echo "32-bit Wine."
 
 run: deps
-	bash tools/run.sh
+	+@$(PARALLEL) bash tools/run.sh
 
 build: $(BUILDS)
 
@@ -44,7 +48,7 @@ clean:
 # display).
 DOC_PICTURES := emberwisp.gif closeup.png menu.png
 docs: deps
-	env -u DISPLAY bash tools/run.sh
+	+@$(PARALLEL) env -u DISPLAY bash tools/run.sh
 	cp $(addprefix build/run/,$(DOC_PICTURES)) docs/
 
 # Every step of the test runs beside the others: each preset builds and tests in a directory of
@@ -65,10 +69,8 @@ test: deps
 deps:
 	@bash tools/install_deps.sh
 
-# Outside `make test` and without -j, each build still takes every core.
 $(BUILDS): build-%: deps
-	+@$(if $(findstring jobserver,$(MAKEFLAGS)),,CMAKE_BUILD_PARALLEL_LEVEL=$(CORES)) \
-	  $(STEP) build-$* -- sh -c 'cmake --preset $* && cmake --build --preset $*'
+	+@$(PARALLEL) $(STEP) build-$* -- sh -c 'cmake --preset $* && cmake --build --preset $*'
 
 $(NATIVE): %: build-%
 	@$(STEP) $@ -- ctest --preset $@
@@ -82,7 +84,8 @@ $(WINDOWS): %: build-%
 .PHONY: bench-wine
 bench-wine: deps
 	cmake --preset win32
-	cmake --build --preset win32 --target emberwisp emberwisp_probe emberwisp_screen_bench emberwisp_idle_floor
+	+$(PARALLEL) cmake --build --preset win32 --target emberwisp emberwisp_probe \
+	  emberwisp_screen_bench emberwisp_idle_floor
 	python3 tools/screen_bench.py $(if $(BEFORE),--before $(BEFORE))
 
 hardening: build-win32 build-win64
@@ -92,4 +95,4 @@ hardening: build-win32 build-win64
 # Release zips of both executables with the users' README (docs/README.txt) and the licence, in
 # build/dist; `make test` makes them too, for the check of what they hold.
 dist: deps
-	+@$(if $(IN_TEST),$(STEP) dist --) bash tools/dist.sh
+	+@$(PARALLEL) $(if $(IN_TEST),$(STEP) dist --) bash tools/dist.sh

@@ -7,10 +7,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Outside a make that shares its jobs, the builds take every core.
-if [[ "${MAKEFLAGS:-}" != *jobserver* ]]; then
-  export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
-fi
 for bits in 32 64; do
   cmake --preset "win${bits}-release" >/dev/null
   cmake --build --preset "win${bits}-release" >/dev/null
