@@ -902,6 +902,9 @@ int RunScene() {
                               L"Рецепты.txt", L"Билеты.pdf", L"Музыка", L"Резюме.doc"}) {
     SendMessageW(files, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
   }
+  // The editor in front and active from the start, as the recording's click on it leaves it:
+  // the last frame of the recording then shows the windows as its first does.
+  SetForegroundWindow(GetParent(notes));
   UpdateWindow(wallpaper);
   Json().Bool("scene", true).Print();
   CloseHandle(CreateThread(nullptr, 0, ReadCommands, wallpaper, 0, nullptr));
