@@ -55,8 +55,8 @@ docs: deps
 # its own, and each Wine session has an X screen of its own. All builds share this make's one
 # pool of jobs, as many as there are cores (no preset sets its own). Each step keeps its output in
 # build/test-steps/STEP.log and says when it starts, how far it has come every 30 s, each test that
-# fails, and its time and counts when it ends (tools/test_step.py). The last line counts every
-# test of the run, whether or not a step failed.
+# fails, and its time and counts when it ends (tools/test_step.py). The run goes on past a failed
+# step; its last line counts every test of it (make adds its own line when the run failed).
 STEP = python3 tools/test_step.py run
 test: deps
 	@rm -rf build/test-steps

@@ -11,8 +11,9 @@ failed. It counts the tests of ctest's and of Python's unittest output and write
 NAME.json. The jobserver of the make that runs it passes on to COMMAND, so a build inside takes
 its compilers from the one pool of the whole run.
 
-`summary` prints, as its last line, "N passed, N failed" over every step (", N skipped" where
-any were), and fails when a test or a step failed or --status, the make's status, is not 0.
+`summary` prints one line, "N passed, N failed" over every step (", N skipped" where any were,
+then the steps that failed, if any), and fails when a test or a step failed or --status, the
+make's status, is not 0.
 """
 
 import json
@@ -23,17 +24,25 @@ import sys
 import threading
 import time
 
-STEPS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "test-steps")
+STEPS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build",
+                                     "test-steps"))
 HEARTBEAT_SECONDS = 30
 FAILED_LOG_LINES = 60
 
 # "  3/93 Test  #7: name ........   Passed    0.12 sec", and its other outcomes.
 CTEST_LINE = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (\S+) \.*\s*(\*{0,3})([A-Za-z][^\d]*?)\s+[\d.]+ sec")
+# "    Start 12: e2e_shell", before the test's first line of outcome.
+CTEST_START = re.compile(r"^\s*Start\s+\d+: ")
 # "[ 45%] Building CXX object ..."
 BUILD_LINE = re.compile(r"^\[\s*(\d+)%\]")
 # unittest's "Ran 12 tests in 3.4s" and "OK (skipped=2)" / "FAILED (failures=1, errors=1)".
 RAN_LINE = re.compile(r"^Ran (\d+) tests? in ")
 VERDICT_LINE = re.compile(r"^(OK|FAILED)(?: \((.*)\))?$")
+
+
+def say(line):
+    """One line in one write, so that the lines of steps running side by side never mix."""
+    os.write(sys.stdout.fileno(), (line + "\n").encode("utf-8", "replace"))
 
 
 def duration(seconds):
@@ -49,6 +58,7 @@ class Counts:
         self.passed = self.failed = self.skipped = 0
         self.ran = None
         self.ctest = False
+        self.started = 0
         self.progress = None
 
     def read(self, line):
@@ -65,6 +75,10 @@ class Counts:
             else:
                 self.failed += 1
                 return f"{name} ({(stars + outcome).strip()})"
+            return None
+        if CTEST_START.match(line) and not self.ctest:
+            self.started += 1
+            self.progress = f"{self.started} tests started"
             return None
         build = BUILD_LINE.match(line)
         if build:
@@ -101,10 +115,9 @@ def run(name, command):
 
     def heartbeat():
         while not done.wait(HEARTBEAT_SECONDS):
-            print(f"[{name}] {counts.progress or 'running'}, {duration(time.monotonic() - started)}",
-                  flush=True)
+            say(f"[{name}] {counts.progress or 'running'}, {duration(time.monotonic() - started)}")
 
-    print(f"[{name}] started", flush=True)
+    say(f"[{name}] started")
     threading.Thread(target=heartbeat, daemon=True).start()
     # close_fds=False: the make's jobserver descriptors must reach a build inside.
     with open(log_path, "w", encoding="utf-8", errors="replace") as log, subprocess.Popen(
@@ -114,7 +127,7 @@ def run(name, command):
             log.write(line)
             failed = counts.read(line)
             if failed:
-                print(f"[{name}] FAILED {failed}", flush=True)
+                say(f"[{name}] FAILED {failed}")
         status = process.wait()
     done.set()
     took = duration(time.monotonic() - started)
@@ -124,12 +137,13 @@ def run(name, command):
     tests = counts.passed + counts.failed + counts.skipped
     said = f": {tally(counts.passed, counts.failed, counts.skipped)}" if tests else ""
     if status == 0:
-        print(f"[{name}] done in {took}{said}", flush=True)
+        say(f"[{name}] done in {took}{said}")
         return 0
     with open(log_path, encoding="utf-8", errors="replace") as log:
         tail = log.readlines()[-FAILED_LOG_LINES:]
-    print(f"[{name}] FAILED with status {status} after {took}{said}; the end of {log_path}:\n"
-          + "".join(f"[{name}] | {line}" for line in tail), end="", flush=True)
+    say(f"[{name}] FAILED with status {status} after {took}{said}; the end of {log_path}:")
+    for line in tail:
+        say(f"[{name}] | {line.rstrip()}")
     return status
 
 
@@ -148,11 +162,13 @@ def summary(status):
     failed = sum(r["failed"] for r in records.values())
     skipped = sum(r["skipped"] for r in records.values())
     broken = [name for name, r in records.items() if r["status"] != 0]
+    line = tally(passed, failed, skipped)
     if broken:
-        print(f"steps that failed: {', '.join(broken)} (their logs are in {STEPS})")
+        logs = os.path.relpath(STEPS)
+        line += f"; steps that failed: {', '.join(broken)} (their logs are in {logs}/)"
     elif status != 0:
-        print("a step failed before it could start (see above)")
-    print(tally(passed, failed, skipped))
+        line += "; a step failed before it could start (see above)"
+    print(line, flush=True)
     return 1 if broken or failed or status != 0 else 0
 
 
