@@ -63,7 +63,8 @@ test: deps
 	+@started=$$(date +%s); \
 	$(MAKE) --no-print-directory -k -j$(CORES) IN_TEST=1 $(NATIVE) $(WINDOWS) hardening dist; \
 	status=$$?; \
-	took=$$(( $$(date +%s) - started )); echo "make test took $$(( took / 60 )) min $$(( took % 60 )) s"; \
+	took=$$(( $$(date +%s) - started )); \
+	echo "make test took $$(( took / 60 )) min $$(( took % 60 )) s"; \
 	python3 tools/test_step.py summary --status $$status
 
 deps:

@@ -30,7 +30,8 @@ HEARTBEAT_SECONDS = 30
 FAILED_LOG_LINES = 60
 
 # "  3/93 Test  #7: name ........   Passed    0.12 sec", and its other outcomes.
-CTEST_LINE = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (\S+) \.*\s*(\*{0,3})([A-Za-z][^\d]*?)\s+[\d.]+ sec")
+CTEST_LINE = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (\S+) \.*\s*"
+                        r"(\*{0,3})([A-Za-z][^\d]*?)\s+[\d.]+ sec")
 # "    Start 12: e2e_shell", before the test's first line of outcome.
 CTEST_START = re.compile(r"^\s*Start\s+\d+: ")
 # "[ 45%] Building CXX object ..."
@@ -95,8 +96,8 @@ class Counts:
             return None
         verdict = VERDICT_LINE.match(line)
         if verdict and self.ran is not None:
-            numbers = dict((key.strip(), int(value)) for key, value in
-                           (part.split("=") for part in (verdict.group(2) or "").split(",") if part))
+            parts = [part.split("=") for part in (verdict.group(2) or "").split(",") if part]
+            numbers = {key.strip(): int(value) for key, value in parts}
             failed = numbers.get("failures", 0) + numbers.get("errors", 0)
             skipped = numbers.get("skipped", 0)
             self.failed += failed

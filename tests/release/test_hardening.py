@@ -119,7 +119,8 @@ def problems(pe, want_64, expected_version):
     if pe.timestamp != 0:
         found.append(f"link time stamp {pe.timestamp:#x}, not 0: two links of one commit differ")
     if pe.checksum != pe.computed_checksum():
-        found.append(f"header checksum {pe.checksum:#x}, not the file's {pe.computed_checksum():#x}")
+        found.append(f"header checksum {pe.checksum:#x}, "
+                     f"not the file's {pe.computed_checksum():#x}")
     found += manifest_problems(pe.manifest())
     found += version_problems(pe.version_info(), expected_version)
     return found
