@@ -63,6 +63,18 @@ std::int32_t GlowIntensity(std::int32_t step, std::int32_t radius, std::int32_t 
     return static_cast<std::int32_t>(std::int64_t{step} * (radius - d + 1));
 }
 
+// How a spark looks: its centre in the spark colour, and each point of its glow out to `reach`,
+// in ForEachGlowPoint's order, blended towards the glow colour by the intensity it is visited with
+// (Blend on the screen, the same "over" on the layer). The screen's drawing, the restore of what
+// it drew and the layer's picture all take the glow from here, and the frame's footprint its
+// reach from PaintReach and UndoReach.
+template <typename Visit>
+void ForEachGlowOf(const Spark& spark, std::int32_t reach, Visit visit)
+{
+    const std::int32_t step = GlowStep(spark);
+    ForEachGlowPoint(reach, [&](std::int32_t i, std::int32_t j) { visit(i, j, GlowIntensity(step, spark.radius, i, j)); });
+}
+
 void BlendPixel(PixelSurface& screen, Spark& spark, const GlowTarget& target, std::int32_t intensity, std::int32_t dx,
                 std::int32_t dy)
 {
@@ -135,10 +147,8 @@ void DrawGlow(PixelSurface& screen, Spark& spark)
     const std::int32_t widest = std::max(reach, GlowReach(g_settings.radiusMax));
     spark.savedGlow.reserve(static_cast<std::size_t>(2 * widest * (widest + 1)));
     spark.paintedGlow = CurrentGlowTarget();
-    const std::int32_t r = spark.radius;
-    const std::int32_t step = GlowStep(spark);
-    ForEachGlowPoint(reach, [&](std::int32_t i, std::int32_t j) {
-        BlendPixel(screen, spark, spark.paintedGlow, GlowIntensity(step, r, i, j), i, j);
+    ForEachGlowOf(spark, reach, [&](std::int32_t i, std::int32_t j, std::int32_t intensity) {
+        BlendPixel(screen, spark, spark.paintedGlow, intensity, i, j);
     });
 }
 
@@ -150,15 +160,13 @@ void RestoreGlow(PixelSurface& screen, Spark& spark)
     if (spark.savedGlow.empty()) {
         return;
     }
-    const std::int32_t step = GlowStep(spark);
     std::size_t k = 0;
-    ForEachGlowPoint(UndoReach(spark), [&](std::int32_t i, std::int32_t j) {
+    ForEachGlowOf(spark, UndoReach(spark), [&](std::int32_t i, std::int32_t j, std::int32_t intensity) {
         const ColorRef saved = spark.savedGlow[k++];
         const int px = spark.prevX + i;
         const int py = spark.prevY + j;
         // A glow point that could not be read was not painted, and nothing goes back there.
-        if (saved != kInvalidColor &&
-            screen.GetPixel(px, py) == Blend(saved, spark.paintedGlow, GlowIntensity(step, spark.radius, i, j))) {
+        if (saved != kInvalidColor && screen.GetPixel(px, py) == Blend(saved, spark.paintedGlow, intensity)) {
             screen.SetPixel(px, py, saved);
         }
     });
@@ -367,13 +375,12 @@ void ComposeSparks(LayerImage& image, const CallCost& tileCost)
         if (reach == 0) {
             continue;
         }
-        const std::int32_t step = GlowStep(spark);
-        ForEachGlowPoint(reach, [&](std::int32_t i, std::int32_t j) {
+        ForEachGlowOf(spark, reach, [&](std::int32_t i, std::int32_t j, std::int32_t intensity) {
             LayerPoint* point = at(spark.x + i, spark.y + j);
             if (point == nullptr) {
                 return;
             }
-            const float a = Coverage(GlowIntensity(step, spark.radius, i, j));
+            const float a = Coverage(intensity);
             point->red = point->red * (1.0f - a) + glow[0] * a;
             point->green = point->green * (1.0f - a) + glow[1] * a;
             point->blue = point->blue * (1.0f - a) + glow[2] * a;
