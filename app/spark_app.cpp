@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "command_line.h"
 #include "platform.h"
 #include "resource.h"
 #include "settings_dlg.h"
@@ -16,8 +17,9 @@ CSparkApp theApp;
 
 BOOL CSparkApp::InitInstance()
 {
+    const CommandLine arguments = ReadCommandLine(GetCommandLineW());
     // A request for the usage box gets the box alone, also beside a running program.
-    if (AsksForUsage(GetCommandLineW())) {
+    if (arguments.asksForUsage) {
         ShowUsage();
         return FALSE;
     }
@@ -35,7 +37,7 @@ BOOL CSparkApp::InitInstance()
 
     // Where the desktop is composited every read of the screen is a read-back of the whole
     // composed desktop, too slow for a frame: the sparks go on a layer over it instead.
-    Win32Platform platform(GetCommandLineW());
+    Win32Platform platform(kDefaultScreenAccess, ChooseSparkDisplay(arguments, DesktopIsComposited()));
     SetPlatform(platform);
 
     {

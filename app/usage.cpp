@@ -1,27 +1,6 @@
 #include "usage.h"
 
-#include <shellapi.h>
-
 #include "version.h"
-
-bool AsksForUsage(const wchar_t* commandLine)
-{
-    static constexpr const wchar_t* kAsks[] = {L"/?", L"-?", L"/help", L"-h", L"--help"};
-    int count = 0;
-    LPWSTR* arguments = CommandLineToArgvW(commandLine, &count);
-    if (arguments == nullptr) {
-        return false;
-    }
-    bool asks = false;
-    // The first one is the program's own name.
-    for (int k = 1; k < count && !asks; ++k) {
-        for (const wchar_t* ask : kAsks) {
-            asks = asks || lstrcmpiW(arguments[k], ask) == 0;
-        }
-    }
-    LocalFree(arguments);
-    return asks;
-}
 
 void ShowUsage()
 {

@@ -249,25 +249,6 @@ bool DesktopIsComposited()
     return composited;
 }
 
-SparkDisplay ChooseSparkDisplay(const wchar_t* commandLine, bool composited)
-{
-    SparkDisplay display = composited ? SparkDisplay::Layer : SparkDisplay::Screen;
-    int count = 0;
-    LPWSTR* arguments = ::CommandLineToArgvW(commandLine, &count);
-    if (arguments == nullptr) {
-        return display;
-    }
-    for (int k = 1; k < count; ++k) {
-        if (::lstrcmpiW(arguments[k], L"/overlay") == 0) {
-            display = SparkDisplay::Layer;
-        } else if (::lstrcmpiW(arguments[k], L"/screen") == 0) {
-            display = SparkDisplay::Screen;
-        }
-    }
-    ::LocalFree(arguments);
-    return display;
-}
-
 Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display, GdiObjects& objects)
     : access_(access),
       objects_(objects),
@@ -275,13 +256,6 @@ Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display, GdiObjec
       layer_(display == SparkDisplay::Layer ? Win32Layer::Create() : nullptr),
       highResolutionWaits_(WaitTimer().HighResolution())
 {
-}
-
-Win32Platform::Win32Platform(const wchar_t* commandLine) : Win32Platform()
-{
-    if (ChooseSparkDisplay(commandLine, composited_) == SparkDisplay::Layer) {
-        layer_ = Win32Layer::Create();
-    }
 }
 
 CallCost ScreenCopyCost(bool composited) { return composited ? kCompositedScreenCopyCost : kScreenCopyCost; }

@@ -41,11 +41,6 @@ bool DesktopIsComposited();
 // Where the sparks are shown: written onto the screen, or on a layer over it.
 enum class SparkDisplay { Screen, Layer };
 
-// The way asked for on the command line, "/overlay" or "/screen" in any case, the last one if
-// both are given; otherwise the layer where the desktop is composited. Other arguments are
-// ignored.
-SparkDisplay ChooseSparkDisplay(const wchar_t* commandLine, bool composited);
-
 // The platform of the real program: the whole screen through its device context, the mouse
 // through the cursor and key-state queries. No Windows header leaks out of this one.
 class Win32Platform final : public Platform {
@@ -54,8 +49,6 @@ public:
     // from `objects`, which outlives the platform and every screen it hands out.
     explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess, SparkDisplay display = SparkDisplay::Screen,
                            GdiObjects& objects = SystemGdiObjects());
-    // The program's: the sparks are shown as ChooseSparkDisplay reads the command line.
-    explicit Win32Platform(const wchar_t* commandLine);
 
     // The device context is taken only once a tick touches the screen; destroying the surface
     // puts back what it wrote and releases it.

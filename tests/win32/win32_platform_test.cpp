@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "batched_surface.h"
+#include "command_line.h"
 #include "memory_surface.h"
 #include "motion.h"
 #include "color.h"
