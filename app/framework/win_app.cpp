@@ -6,9 +6,25 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
+// The end of the main window ends the program's message loop, however the window ended; the
+// application never keeps a pointer to a window or an object that is gone.
+void ForgetMainWindow(CWnd& wnd, bool windowGone)
+{
+    if (g_app != nullptr && g_app->m_pMainWnd == &wnd) {
+        g_app->m_pMainWnd = nullptr;
+        if (windowGone) {
+            PostQuitMessage(0);
+        }
+    }
+}
+
 } // namespace
 
-CWinApp::CWinApp() { g_app = this; }
+CWinApp::CWinApp()
+{
+    g_app = this;
+    CWnd::OnEachEnd(ForgetMainWindow);
+}
 
 CWinApp::~CWinApp() { g_app = nullptr; }
 

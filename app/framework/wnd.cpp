@@ -1,6 +1,12 @@
 #include "wnd.h"
 
-#include "win_app.h"
+namespace {
+
+CWnd::EndHook g_endHook = nullptr;
+
+} // namespace
+
+void CWnd::OnEachEnd(EndHook hook) { g_endHook = hook; }
 
 CWnd::~CWnd()
 {
@@ -8,9 +14,8 @@ CWnd::~CWnd()
         ::DestroyWindow(m_hWnd);
     }
     // Also for an object whose window was never made.
-    CWinApp* app = CWinApp::Current();
-    if (app && app->m_pMainWnd == this) {
-        app->m_pMainWnd = nullptr;
+    if (g_endHook != nullptr) {
+        g_endHook(*this, false);
     }
 }
 
@@ -64,11 +69,7 @@ Reply CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
 void CWnd::EndOfWindow()
 {
     m_hWnd = nullptr;
-    // The end of the main window ends the program's message loop, however the window ended;
-    // the application never keeps a pointer to a window that is gone.
-    CWinApp* app = CWinApp::Current();
-    if (app && app->m_pMainWnd == this) {
-        app->m_pMainWnd = nullptr;
-        PostQuitMessage(0);
+    if (g_endHook != nullptr) {
+        g_endHook(*this, true);
     }
 }

@@ -26,6 +26,11 @@ public:
     // window on none), as it is now: the taskbar may have come or gone since the window was made.
     void CenterOnWorkArea();
 
+    // Told of each window's end (`windowGone`) and each object's end, whichever comes first: the
+    // application forgets its main window so, and no window needs to know the application.
+    using EndHook = void (*)(CWnd& wnd, bool windowGone);
+    static void OnEachEnd(EndHook hook);
+
 protected:
     // Every class with a table of its own overrides Messages to return its ClassMessages, whose
     // MessageMap names the base class's ClassMessages.
