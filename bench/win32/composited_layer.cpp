@@ -177,6 +177,103 @@ void RunLayerBurst(Table& table)
     }
 }
 
+// The drags the layer's pictures are timed over, and what each must show: a picture every period,
+// none long after its hand-over, no gap a user would see as a stall.
+constexpr int kPictureDrags = 5;
+constexpr double kPeriodMs = 1000.0 / 60;
+constexpr double kLeastPicturesASecond = 59;
+constexpr double kMostGapMs = 50;
+constexpr double kShownWithinMs = 2 * kPeriodMs;
+
+// The layer's pictures over one drag, from the pictures it showed that were handed over in the
+// drag, from `from` to `until` on the layer's clock (a drag begins as the last one's sparks are
+// taken off): how many a second from the first, the gaps between the ends of their showings, and
+// the time from each hand-over to the end of its showing.
+struct PictureFigures {
+    double perSecond = 0;
+    std::vector<double> gaps;
+    std::vector<double> shownAfter;
+};
+
+PictureFigures FiguresOf(const std::vector<LayerShowing>& showings, std::int64_t from, std::int64_t until)
+{
+    PictureFigures figures;
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    for (const LayerShowing& showing : showings) {
+        if (showing.handedAt < from) {
+            continue;
+        }
+        if (showing.handedAt >= until) {
+            break;
+        }
+        if (figures.shownAfter.empty()) {
+            first = showing.handedAt;
+        } else {
+            figures.gaps.push_back(static_cast<double>(showing.shownAt - last) / 1000);
+        }
+        last = showing.shownAt;
+        figures.shownAfter.push_back(static_cast<double>(showing.shownAt - showing.handedAt) / 1000);
+    }
+    if (until > first) {
+        const double seconds = static_cast<double>(until - first) / 1e6;
+        figures.perSecond = static_cast<double>(figures.shownAfter.size()) / seconds;
+    }
+    return figures;
+}
+
+// Each drag's figures as rows, and whether all of them met their targets.
+bool AddPictures(Table& table, const char* drag, const PictureFigures& figures)
+{
+    const double gapP99 = Percentile(figures.gaps, 99);
+    const double gapMost = Worst(figures.gaps);
+    const double shownP99 = Percentile(figures.shownAfter, 99);
+    table.Add(Format("%s: layer pictures shown a second", drag), Format("%.1f", figures.perSecond),
+              Format("at least %.0f", kLeastPicturesASecond), figures.perSecond >= kLeastPicturesASecond);
+    table.Add(Format("%s: between two pictures shown", drag),
+              Format("p50 %.2f, p99 %.2f, most %.2f ms", Median(figures.gaps), gapP99, gapMost),
+              Format("most at most %.0f ms", kMostGapMs), gapMost <= kMostGapMs);
+    table.Add(Format("%s: a picture's hand-over to its showing's end", drag),
+              Format("p50 %.2f, p99 %.2f, most %.2f ms", Median(figures.shownAfter), shownP99,
+                     Worst(figures.shownAfter)),
+              Format("p99 within two periods, %.1f ms", kShownWithinMs), shownP99 <= kShownWithinMs);
+    return figures.perSecond >= kLeastPicturesASecond && gapMost <= kMostGapMs && shownP99 <= kShownWithinMs;
+}
+
+// The real workers on the layer, drag after drag, timed by what the layer's thread showed.
+void RunLayerPictures(Table& table)
+{
+    table.Section(Format("layer's pictures over %d drags", kPictureDrags));
+    Win32Platform real(ScreenAccess::Batched, SparkDisplay::Layer, g_screenObjects);
+    if (real.Layer() == nullptr) {
+        table.Add("the layer could not be made", "");
+        return;
+    }
+    int met = 0;
+    double least = 0;
+    double mostGap = 0;
+    double mostShownP99 = 0;
+    for (int drag = 1; drag <= kPictureDrags; ++drag) {
+        ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
+        TakeLayerShowings(true);
+        const std::int64_t from = LayerMicroseconds();
+        const std::int64_t until = from + std::chrono::microseconds(kSustained).count();
+        if (!RunWorkersScripted(scripted, "layer")) {
+            TakeLayerShowings(false);
+            return;
+        }
+        const PictureFigures figures = FiguresOf(TakeLayerShowings(false), from, until);
+        met += AddPictures(table, Format("drag %d", drag).c_str(), figures) ? 1 : 0;
+        least = drag == 1 ? figures.perSecond : std::min(least, figures.perSecond);
+        mostGap = std::max(mostGap, Worst(figures.gaps));
+        mostShownP99 = std::max(mostShownP99, Percentile(figures.shownAfter, 99));
+    }
+    table.Add("drags that met every target", Format("%d of %d", met, kPictureDrags),
+              Format("%d of %d", kPictureDrags, kPictureDrags), met == kPictureDrags);
+    table.Add("the fewest pictures a second, the longest gap, the longest p99 to a showing's end",
+              Format("%.1f, %.2f ms, %.2f ms", least, mostGap, mostShownP99));
+}
+
 void RunLayerSustained(Table& table)
 {
     for (const Display& display : kDisplays) {
@@ -232,4 +329,5 @@ void RunCompositedLayer(Table& table)
     RunLayerCosts(table);
     RunLayerBurst(table);
     RunLayerSustained(table);
+    RunLayerPictures(table);
 }

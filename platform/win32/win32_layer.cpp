@@ -28,6 +28,13 @@ std::atomic<std::int64_t> g_updateMicroseconds{0};
 std::atomic<std::int64_t> g_showDelayMicroseconds{0};
 std::atomic<std::int64_t> g_showDelayMostMicroseconds{0};
 
+// Up to a minute of pictures at 60 a second, so that a benchmark that forgets to take them keeps
+// no more.
+constexpr std::size_t kMostShowingsKept = 3600;
+std::atomic<bool> g_keepShowings{false};
+std::mutex g_showingsMutex;
+std::vector<LayerShowing> g_showings;
+
 std::int64_t Microseconds()
 {
     static const std::int64_t frequency = [] {
@@ -195,6 +202,12 @@ private:
         std::int64_t most = g_showDelayMostMicroseconds.load(std::memory_order_relaxed);
         while (delay > most && !g_showDelayMostMicroseconds.compare_exchange_weak(most, delay)) {
         }
+        if (g_keepShowings.load(std::memory_order_relaxed)) {
+            std::lock_guard lock(g_showingsMutex);
+            if (g_showings.size() < kMostShowingsKept) {
+                g_showings.push_back({currentHandedAt_, currentHandedAt_ + delay});
+            }
+        }
     }
 
     void Present(const LayerImage& image)
@@ -305,3 +318,12 @@ LayerUpdateCounts LayerUpdates()
             g_updatePoints.load(),        g_updateMicroseconds.load(),     g_showDelayMicroseconds.load(),
             g_showDelayMostMicroseconds.load()};
 }
+
+std::vector<LayerShowing> TakeLayerShowings(bool keepOn)
+{
+    std::lock_guard lock(g_showingsMutex);
+    g_keepShowings = keepOn;
+    return std::exchange(g_showings, {});
+}
+
+std::int64_t LayerMicroseconds() { return Microseconds(); }

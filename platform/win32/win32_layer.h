@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "spark_layer.h"
 
@@ -56,3 +57,15 @@ struct LayerUpdateCounts {
     std::int64_t showDelayMostMicroseconds = 0;
 };
 LayerUpdateCounts LayerUpdates();
+
+// One picture shown, for the benchmark: when it was handed over and when its showing ended, in
+// microseconds of the performance counter.
+struct LayerShowing {
+    std::int64_t handedAt = 0;
+    std::int64_t shownAt = 0;
+};
+// From a call with true on, every layer of the process keeps each picture it shows, up to a bound;
+// the next call returns them and forgets them, and with false stops keeping more.
+std::vector<LayerShowing> TakeLayerShowings(bool keepOn);
+// Now, on the clock of LayerShowing.
+std::int64_t LayerMicroseconds();
