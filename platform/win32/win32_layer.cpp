@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -12,6 +13,7 @@
 
 #include "win32_dib_buffer.h"
 #include "win32_handles.h"
+#include "win32_wine.h"
 
 namespace {
 
@@ -19,6 +21,12 @@ constexpr UINT kShowMessage = WM_APP + 1;
 constexpr UINT kHideMessage = WM_APP + 2;
 constexpr UINT kEndMessage = WM_APP + 3;
 constexpr wchar_t kClassName[] = L"EmberwispLayer";
+// Windows kept made and hidden beyond those a picture shows: making one costs 5 to 10 ms under
+// Wine, too long to wait for in the middle of a picture.
+constexpr std::size_t kSpareWindows = 4;
+// The least coverage of a tile's point under Wine, over black: 1 of 255, which darkens what lies
+// beneath by at most one step, on channels above 127.
+constexpr std::uint32_t kWineFloor = 0x01000000;
 
 std::atomic<std::int64_t> g_picturesHanded{0};
 std::atomic<std::int64_t> g_picturesShown{0};
@@ -138,6 +146,7 @@ private:
         if (window == nullptr) {
             return;
         }
+        MakeSpares();
         MSG message{};
         while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
             ::DispatchMessageW(&message);
@@ -165,6 +174,7 @@ private:
         switch (message) {
         case kShowMessage:
             self->PresentPending();
+            self->MakeSpares();
             return 1;
         case kHideMessage:
             self->HideFrom(0);
@@ -180,6 +190,25 @@ private:
             return 0; // the program ends its layer itself
         default:
             return ::DefWindowProcW(window, message, wParam, lParam);
+        }
+    }
+
+    // Makes windows until kSpareWindows lie beyond those shown, one at a time, and none while a
+    // picture waits to be shown.
+    void MakeSpares()
+    {
+        while (windows_.size() < static_cast<std::size_t>(shownCount_.load()) + kSpareWindows) {
+            {
+                std::lock_guard lock(pictureMutex_);
+                if (pendingSet_) {
+                    return;
+                }
+            }
+            UniqueWindow window = MakeWindow();
+            if (!window) {
+                return;
+            }
+            windows_.push_back({std::move(window), false});
         }
     }
 
@@ -238,8 +267,12 @@ private:
         }
         const DibRows rows = buffer_.Rows();
         for (int row = 0; row < height; ++row) {
-            std::memcpy(rows[row], tile.pixels.data() + static_cast<std::size_t>(row) * width,
-                        static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+            const std::uint32_t* from = tile.pixels.data() + static_cast<std::size_t>(row) * width;
+            if (wine_) {
+                std::replace_copy(from, from + width, rows[row], std::uint32_t{0}, kWineFloor);
+            } else {
+                std::memcpy(rows[row], from, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+            }
         }
         POINT place{tile.bounds.left, tile.bounds.top};
         SIZE size{width, height};
@@ -290,6 +323,13 @@ private:
     LayerImage current_;
     std::int64_t currentHandedAt_ = 0;
     DibBuffer buffer_;
+    // Under Wine each point of a layered window with no coverage at all is cut out of its X
+    // window's shape, so every picture of moving sparks would give a tile window a new shape. The
+    // X server then sends the window an exposure for each piece of shape gained, and Wine answers
+    // each in turn, inside this thread's message loop, with the window's whole shape again: the
+    // next picture waits behind them all. With the least coverage everywhere, a window's shape is
+    // its rectangle and changes only with its size.
+    const bool wine_ = RunningUnderWine();
     std::thread thread_; // last: it starts once everything above is made
 };
 
