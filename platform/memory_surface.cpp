@@ -38,10 +38,11 @@ bool MemoryAreaScreen::Read(const PixelRect& rect, ColorRef* pixels)
         return false;
     }
     pixelsRead += rect.Size();
+    const bool exact = format == kTrueColor;
     for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
         for (std::int32_t x = rect.left; x < rect.right; ++x) {
             const ColorRef color = picture_.GetPixel(x, y);
-            *pixels++ = color == kInvalidColor ? color : format.Stored(color);
+            *pixels++ = exact || color == kInvalidColor ? color : format.Stored(color);
         }
     }
     return true;
