@@ -24,9 +24,10 @@ constexpr wchar_t kClassName[] = L"EmberwispLayer";
 // Windows kept made and hidden beyond those a picture shows: making one costs 5 to 10 ms under
 // Wine, too long to wait for in the middle of a picture.
 constexpr std::size_t kSpareWindows = 4;
-// The least coverage of a tile's point under Wine, over black: 1 of 255, which darkens what lies
-// beneath by at most one step, on channels above 127.
-constexpr std::uint32_t kWineFloor = 0x01000000;
+// The least coverage of a tile's point under Wine: 1 of 255, of a grey of 255 premultiplied to 1,
+// which gives back in each channel about what the coverage takes of what lies beneath: no channel
+// moves by more than one step, and none only ever downwards.
+constexpr std::uint32_t kWineFloor = 0x01010101;
 
 std::atomic<std::int64_t> g_picturesHanded{0};
 std::atomic<std::int64_t> g_picturesShown{0};
