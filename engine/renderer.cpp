@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "area_plan.h"
 #include "settings.h"
 #include "spark_layer.h"
 
@@ -125,7 +124,6 @@ void AddAreas(std::span<const GlowDiamond> diamonds, std::vector<PixelRect>& are
 // guarded by g_engineLock like the list.
 FrameFootprint g_footprint;
 std::vector<PixelRect> g_areas;
-AreaPlanner g_tilePlanner;
 
 std::span<const PixelRect> FrameAreas(bool painting)
 {
@@ -312,7 +310,7 @@ std::uint32_t Byte(float value) { return static_cast<std::uint32_t>(std::clamp(v
 
 } // namespace
 
-void ComposeSparks(LayerImage& image, const CallCost& tileCost)
+void ComposeSparks(LayerImage& image, TilePlanner& layer)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
     const std::int32_t width = g_screenWidth;
@@ -322,7 +320,7 @@ void ComposeSparks(LayerImage& image, const CallCost& tileCost)
     g_areas.clear();
     AddAreas(g_footprint.painted, g_areas);
     // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
-    const std::span<const PixelRect> tiles = g_tilePlanner.Plan(g_areas, PixelRect{0, 0, width, height}, tileCost);
+    const std::span<const PixelRect> tiles = layer.PlanTiles(g_areas, PixelRect{0, 0, width, height});
     image.tiles.resize(tiles.size());
     if (tiles.empty()) {
         return;

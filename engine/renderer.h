@@ -51,8 +51,8 @@ void DrawSparks(PixelSurface& screen);
 void HideSparks(PixelSurface& screen);
 
 // One frame on a layer over the screen instead: a picture of the sparks that DrawSparks would
-// paint, in its order and at its intensities, composed without reading a pixel, in tiles around
-// the sparks planned at the given cost of a tile. A spark over a point of its own colour is shown
-// all the same, and intensities and glow channels are taken within their ranges. Changes no
-// spark. The caller holds g_engineLock.
-void ComposeSparks(LayerImage& image, const CallCost& tileCost);
+// paint, in its order and at its intensities, composed without reading a pixel, in the tiles the
+// layer plans around the sparks. A spark over a point of its own colour is shown all the same,
+// and intensities and glow channels are taken within their ranges. Changes no spark. The caller
+// holds g_engineLock.
+void ComposeSparks(LayerImage& image, TilePlanner& layer);

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "area_plan.h"
 #include "pixel_surface.h"
 
 // One part of a picture for a layer over the screen: one value per point, rows from the top, as
@@ -19,14 +19,20 @@ struct LayerImage {
     std::vector<LayerTile> tiles;
 };
 
+// How a layer cuts a picture into tiles: disjoint tiles inside the screen that cover every point
+// of the boxes it holds, planned at what a tile costs the layer. They stay valid until the next
+// plan.
+class TilePlanner {
+public:
+    virtual ~TilePlanner() = default;
+    virtual std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen) = 0;
+};
+
 // Where the desktop is composited the sparks are shown on a layer over every window instead of
 // being written onto the screen: nothing is read, and nothing needs putting back.
-class SparkLayer {
+class SparkLayer : public TilePlanner {
 public:
-    virtual ~SparkLayer() = default;
     // Shows the picture in place of the last one; one without tiles hides the layer.
     virtual void Show(const LayerImage& image) = 0;
     virtual void Hide() = 0;
-    // What showing one more tile costs, and how tiles join.
-    virtual CallCost TileCost() const = 0;
 };

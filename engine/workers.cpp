@@ -185,7 +185,7 @@ void RenderTick(WorkerDisplay& screen)
         return;
     }
     Frame([&screen, layer] {
-        ComposeSparks(screen.Picture(), layer->TileCost());
+        ComposeSparks(screen.Picture(), *layer);
         layer->Show(screen.Picture());
     });
 }

@@ -486,11 +486,15 @@ public:
         std::lock_guard lock(mutex_);
         return record_;
     }
-    CallCost TileCost() const override { return kTestLayerTileCost; }
+    std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen) override
+    {
+        return tiles_.PlanTiles(boxes, screen);
+    }
 
 private:
     std::mutex mutex_;
     LayerRecord record_;
+    TilesAtCost tiles_{kTestLayerTileCost};
 };
 
 ColorRef ComposedOver(const LayerImage& image, int x, int y, ColorRef below)

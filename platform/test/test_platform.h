@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batched_surface.h"
+#include "layer_tiles.h"
 #include "memory_surface.h"
 #include "platform.h"
 

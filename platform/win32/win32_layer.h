@@ -4,14 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "layer_tiles.h"
 #include "spark_layer.h"
-
-// What a tile costs, measured with `emberwisp_screen_bench layer` (a straight line through the
-// times of squares from 1 to 512 points wide): under Wine on a composited X screen 0.64 to
-// 0.95 ms a call and 15 to 19 ns a point, some 41,000 to 52,000 points. Windows publishes no
-// figure; there the composition is the compositor's, on the graphics card, and the same value
-// is used.
-inline constexpr CallCost kLayerTileCost{49152, JoinBy::HeldPoints};
 
 // The sparks on layered windows over every other: topmost, click-through, never activated, and
 // never listed in Alt+Tab or the taskbar. Each tile of a picture goes to a window of its own,
@@ -35,7 +29,10 @@ public:
 
     void Show(const LayerImage& image) override;
     void Hide() override;
-    CallCost TileCost() const override { return kLayerTileCost; }
+    std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen) override
+    {
+        return tiles_.PlanTiles(boxes, screen);
+    }
 
     // How many of the layer's windows are shown now, for the tests.
     int ShownWindows() const;
@@ -45,6 +42,7 @@ public:
 private:
     explicit Win32Layer(std::unique_ptr<Thread> thread);
     std::unique_ptr<Thread> thread_;
+    TilesAtCost tiles_{kLayerTileCost};
 };
 
 // What every layer of the process has been handed and has shown, and what it has spent in

@@ -21,6 +21,13 @@ protected:
         return tile.pixels[static_cast<std::size_t>((y - tile.bounds.top) * tile.bounds.Width() + (x - tile.bounds.left))];
     }
 
+    // Composed in tiles at a cost of a call, joined as the layer joins them.
+    static void Compose(LayerImage& image, const CallCost& tileCost)
+    {
+        TilesAtCost tiles(tileCost);
+        ComposeSparks(image, tiles);
+    }
+
     // Tiles at a cost of a call, joined as the layer joins them; one tile for everything.
     static constexpr CallCost TileCost(std::int64_t call) { return {call, JoinBy::HeldPoints}; }
     static constexpr CallCost kOneTile{std::int64_t{1} << 40, JoinBy::HeldPoints};
@@ -67,7 +74,7 @@ TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
             LayerImage image;
             const std::vector<Spark> stepped = g_sparks;
             const CallCost tileCost[] = {TileCost(0), TileCost(64), kOneTile};
-            ComposeSparks(image, tileCost[seed % 3]);
+            Compose(image, tileCost[seed % 3]);
             ASSERT_TRUE(std::equal(stepped.begin(), stepped.end(), g_sparks.begin(), g_sparks.end(),
                                    [](const Spark& a, const Spark& b) { return AllFields(a) == AllFields(b); }))
                 << "composing changed a spark";
@@ -153,7 +160,7 @@ TEST_F(LayerTest, TheLayerCoversOnlyShownSparksAndTakesValuesWithinTheirRanges)
         g_settings.colorBlue = 0;
         g_sparks = {c.spark};
         LayerImage image;
-        ComposeSparks(image, kOneTile);
+        Compose(image, kOneTile);
         if (c.bounds.Empty()) {
             EXPECT_TRUE(image.tiles.empty());
             continue;
@@ -180,7 +187,7 @@ TEST_F(LayerTest, ASparkOverItsOwnColourIsShown)
     ASSERT_TRUE(g_sparks[0].hidden) << "the screen shows it after all";
 
     LayerImage image;
-    ComposeSparks(image, kOneTile);
+    Compose(image, kOneTile);
     ASSERT_EQ(image.tiles.size(), 1u);
     EXPECT_EQ(image.tiles[0].bounds, (PixelRect{4, 4, 7, 7}));
     EXPECT_EQ(PointOf(image.tiles[0], 5, 5) >> 24, 0xFFu);
@@ -208,7 +215,7 @@ TEST_F(LayerTest, TilesFollowTheSparksAtTheCostOfATile)
         SCOPED_TRACE(c.what);
         g_sparks = c.sparks;
         LayerImage image;
-        ComposeSparks(image, TileCost(c.tileCall));
+        Compose(image, TileCost(c.tileCall));
         std::vector<PixelRect> tiles;
         for (const LayerTile& tile : image.tiles) {
             tiles.push_back(tile.bounds);

@@ -978,7 +978,8 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     ASSERT_FALSE(footprint.painted.empty());
     // Small tiles, so that several windows make up the picture.
     LayerImage image;
-    ComposeSparks(image, {256, JoinBy::HeldPoints});
+    TilesAtCost tiles({256, JoinBy::HeldPoints});
+    ComposeSparks(image, tiles);
     ASSERT_GT(image.tiles.size(), 1u);
     for (const LayerTile& tile : image.tiles) {
         ASSERT_EQ(Intersection(tile.bounds, kWindow), tile.bounds) << "the burst leaves the window";
