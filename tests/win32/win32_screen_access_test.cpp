@@ -1,0 +1,332 @@
+// The program's ways of reaching the screen, frame by frame, with other programs painting and with
+// calls to the screen that fail.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "batched_surface.h"
+#include "color.h"
+#include "emitter.h"
+#include "renderer.h"
+#include "settings.h"
+#include "spark.h"
+#include "win32_platform.h"
+#include "win32_test_support.h"
+#include "workers.h"
+
+namespace {
+
+// A default click burst on a patterned screen, frame by frame, through each way of reaching the
+// screen: every frame must leave the same screen, and the last one the pattern.
+TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
+{
+    Win32Platform probe;
+    const int width = probe.ScreenWidth();
+    const int height = probe.ScreenHeight();
+    std::vector<ColorRef> pattern(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pattern[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] =
+                MakeColor(x * 7 + y, (x ^ y) * 3, y * 5 - x);
+        }
+    }
+    const PixelRect whole{0, 0, width, height};
+    std::vector<std::vector<ColorRef>> frames[2];
+    for (const ScreenAccess access : {ScreenAccess::PerPixel, ScreenAccess::Batched}) {
+        PutOnScreen(*TakeScreenAreas(), whole, pattern.data());
+        ASSERT_EQ(Capture(width, height), pattern) << "the pattern did not reach the screen";
+        Win32Platform platform(access);
+        LoadDefaults();
+        g_screenWidth = width;
+        g_screenHeight = height;
+        g_sparks.clear();
+        SeedRandom(4242);
+        g_cursor = {width / 2, height / 2, pattern[static_cast<std::size_t>(height / 2) * width + width / 2]};
+        g_prevCursor = g_cursor;
+        SpawnSparks("MouseClick");
+        WorkerDisplay render(platform);
+        while (!g_sparks.empty()) {
+            RenderTick(render);
+            frames[access == ScreenAccess::Batched ? 1 : 0].push_back(Capture(width, height));
+        }
+    }
+    ASSERT_FALSE(frames[0].empty());
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    for (std::size_t f = 0; f < frames[0].size(); ++f) {
+        ASSERT_EQ(frames[1][f], frames[0][f]) << "frame " << f;
+    }
+    EXPECT_EQ(frames[1].back(), pattern) << "the burst left a trail";
+}
+
+// The real screen with another program painting points the moment each piece of a write-back is
+// flipped, after the look that decided it, or the moment a flip is first taken back, after the
+// look that found it painted: the points in the piece then, the others as the write-back ends. A
+// take-back flips again the rectangle flipped last.
+class PaintingAtWrites final : public AreaScreen {
+public:
+    PaintingAtWrites() : inner_(TakeScreenAreas()), painter_(TakeScreenAreas()) {}
+
+    // A point to paint, in place of any other paint of it still to come.
+    void Paint(int x, int y, ColorRef color, bool atTakeBack)
+    {
+        std::erase_if(pending_, [x, y](const Pending& p) { return p.point.left == x && p.point.top == y; });
+        pending_.push_back({{x, y, x + 1, y + 1}, color, atTakeBack});
+    }
+
+    PixelRect Bounds() override { return inner_->Bounds(); }
+    ScreenFormat Format() override { return inner_->Format(); }
+    bool Read(const PixelRect& rect, ColorRef* pixels) override { return inner_->Read(rect, pixels); }
+    bool Flip(const PixelRect& rect, const ColorRef* change) override
+    {
+        PaintWithin(rect, flipped_ && rect == lastFlip_);
+        flipped_ = true;
+        lastFlip_ = rect;
+        return inner_->Flip(rect, change);
+    }
+    void EndWrite() override
+    {
+        inner_->EndWrite();
+        flipped_ = false;
+        PaintWithin(inner_->Bounds(), false);
+        PaintWithin(inner_->Bounds(), true);
+    }
+
+private:
+    struct Pending {
+        PixelRect point;
+        ColorRef color;
+        bool atTakeBack;
+    };
+
+    void PaintWithin(const PixelRect& rect, bool atTakeBack)
+    {
+        const auto due = [&rect, atTakeBack](const Pending& p) {
+            return p.atTakeBack == atTakeBack && rect.Contains(p.point.left, p.point.top);
+        };
+        for (const Pending& p : pending_) {
+            if (due(p)) {
+                PutOnScreen(*painter_, p.point, &p.color);
+            }
+        }
+        std::erase_if(pending_, due);
+    }
+
+    std::unique_ptr<AreaScreen> inner_;
+    std::unique_ptr<AreaScreen> painter_;
+    std::vector<Pending> pending_;
+    bool flipped_ = false;
+    PixelRect lastFlip_;
+};
+
+// The write-back's flips: on a patterned screen, exactly the pixels a frame wrote change, however
+// they are scattered, except those another painter changed after the copy, written by the frame
+// or not: they keep the painter's colour, whether painted before the write-back's looks, between
+// a piece's look and its write, or again before a take-back.
+TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainted)
+{
+    Win32Platform probe;
+    const int width = probe.ScreenWidth();
+    const int height = probe.ScreenHeight();
+    std::vector<ColorRef> expected(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            expected[static_cast<std::size_t>(y) * width + x] = MakeColor(x * 3 + y, (x ^ y) * 7, y * 5 + x);
+        }
+    }
+    const PixelRect whole{0, 0, width, height};
+    PutOnScreen(*TakeScreenAreas(), whole, expected.data());
+    ASSERT_EQ(Capture(width, height), expected) << "the pattern did not reach the screen";
+
+    SeededNumbers next(99);
+    for (const bool inLooksGap : {false, true}) {
+        SCOPED_TRACE(inLooksGap ? "painted between a look and its write" : "painted before the looks");
+        auto screen = std::make_unique<PaintingAtWrites>();
+        PaintingAtWrites& painting = *screen;
+        BatchedSurface surface(std::move(screen), kScreenCopyCost);
+        const std::unique_ptr<AreaScreen> painter = TakeScreenAreas();
+        for (int round = 0; round < 4; ++round) {
+            const PixelRect areas[] = {{100, 100, 300, 260}, {600, 40, 640, 90}};
+            surface.Prepare(areas);
+            for (int k = 0; k < 600; ++k) {
+                const PixelRect& area = areas[k % 2];
+                const int x = area.left + next(static_cast<int>(area.Width()));
+                const int y = area.top + next(static_cast<int>(area.Height()));
+                const ColorRef color = MakeColor(next(256), next(256), next(256));
+                surface.SetPixel(x, y, color);
+                expected[static_cast<std::size_t>(y) * width + x] = color;
+            }
+            for (int k = 0; k < 200; ++k) {
+                const PixelRect& area = areas[k % 2];
+                const int x = area.left + next(static_cast<int>(area.Width()));
+                const int y = area.top + next(static_cast<int>(area.Height()));
+                ColorRef& shown = expected[static_cast<std::size_t>(y) * width + x];
+                shown = MakeColor(next(256), next(256), next(256));
+                const PixelRect point{x, y, x + 1, y + 1};
+                if (inLooksGap) {
+                    painting.Paint(x, y, shown, k % 4 == 0);
+                } else {
+                    PutOnScreen(*painter, point, &shown);
+                }
+            }
+            surface.Flush();
+            ASSERT_EQ(Capture(width, height), expected) << "round " << round;
+        }
+    }
+}
+
+// Which calls to the screen fail, as they do while the secure desktop shows, a remote session is
+// away or the display driver restarts.
+struct ScreenFailures {
+    bool copies = false;      // the frame's copies in
+    bool looksBefore = false; // each piece's look before its flip
+    bool flips = false;
+    bool looksAfter = false; // the looks at a piece after its flip
+};
+
+// The real screen, batched as the program has it, with the calls to the screen that `failures`
+// names failing. A read in a write-back is a look; one at the rectangle flipped last, a look
+// after.
+class FailingScreen final : public PixelSurface {
+public:
+    explicit FailingScreen(const ScreenFailures& failures)
+    {
+        auto areas = std::make_unique<Areas>(failures);
+        areas_ = areas.get();
+        inner_.emplace(std::move(areas), kScreenCopyCost);
+    }
+
+    ColorRef GetPixel(int x, int y) override { return inner_->GetPixel(x, y); }
+    void SetPixel(int x, int y, ColorRef color) override { inner_->SetPixel(x, y, color); }
+    void Prepare(std::span<const PixelRect> areas) override { inner_->Prepare(areas); }
+    std::span<const RepaintedPoint> Flush() override
+    {
+        areas_->writingBack = true;
+        const std::span<const RepaintedPoint> repainted = inner_->Flush();
+        areas_->writingBack = false;
+        return repainted;
+    }
+    bool Owes() const override { return inner_->Owes(); }
+
+private:
+    class Areas final : public AreaScreen {
+    public:
+        explicit Areas(const ScreenFailures& failures) : failures_(failures), inner_(TakeScreenAreas()) {}
+
+        PixelRect Bounds() override { return inner_->Bounds(); }
+        ScreenFormat Format() override { return inner_->Format(); }
+        bool Read(const PixelRect& rect, ColorRef* pixels) override
+        {
+            const bool lookAfter = flipped_ && rect == lastFlip_;
+            const bool fails = !writingBack ? failures_.copies
+                                            : (lookAfter ? failures_.looksAfter : failures_.looksBefore);
+            return !fails && inner_->Read(rect, pixels);
+        }
+        bool Flip(const PixelRect& rect, const ColorRef* change) override
+        {
+            flipped_ = true;
+            lastFlip_ = rect;
+            return !failures_.flips && inner_->Flip(rect, change);
+        }
+        void EndWrite() override
+        {
+            inner_->EndWrite();
+            flipped_ = false;
+        }
+
+        bool writingBack = false;
+
+    private:
+        const ScreenFailures& failures_;
+        std::unique_ptr<AreaScreen> inner_;
+        bool flipped_ = false;
+        PixelRect lastFlip_;
+    };
+
+    Areas* areas_ = nullptr;
+    std::optional<BatchedSurface> inner_;
+};
+
+// A click burst on a patterned screen whose calls fail for one frame or a run of frames while
+// another program paints: once the screen can be read again, it ends as the pattern with that
+// program's paint, every restore that failed made, and nothing of the sparks left.
+TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSparks)
+{
+    struct Case {
+        const char* name;
+        ScreenFailures failures;
+        int frames;
+    };
+    const Case cases[] = {
+        {"the looks and flips of one frame", {false, true, true, true}, 1},
+        {"every call, for a run of frames", {true, true, true, true}, 6},
+        {"the flips, for a run of frames", {false, false, true, false}, 6},
+        {"the looks after the flips, for a run of frames", {false, false, false, true}, 6},
+    };
+    Win32Platform real;
+    const int width = real.ScreenWidth();
+    const int height = real.ScreenHeight();
+    std::vector<ColorRef> pattern(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pattern[static_cast<std::size_t>(y) * width + x] = MakeColor(x * 5 + y, (x ^ y) * 3, y * 7 - x);
+        }
+    }
+    const PixelRect whole{0, 0, width, height};
+    const std::unique_ptr<AreaScreen> painter = TakeScreenAreas();
+    SeededNumbers next(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PutOnScreen(*painter, whole, pattern.data());
+        // As the screen stores the pattern.
+        std::vector<ColorRef> expected = Capture(width, height);
+        ScreenFailures failures;
+        PlayedMouse platform(real);
+        platform.screens = [&failures] { return std::make_unique<FailingScreen>(failures); };
+        LoadDefaults();
+        g_screenWidth = width;
+        g_screenHeight = height;
+        SeedRandom(4242);
+        g_cursor = {width / 2, height / 2, expected[static_cast<std::size_t>(height / 2) * width + width / 2]};
+        g_prevCursor = g_cursor;
+        g_sparks.clear();
+        SpawnSparks("MouseClick");
+        WorkerDisplay render(platform);
+        constexpr int kFirstFailing = 4;
+        bool owed = false;
+        for (int frame = 0; frame < 1000 && (!g_sparks.empty() || render.Owes()); ++frame) {
+            const bool failing = frame >= kFirstFailing && frame < kFirstFailing + c.frames;
+            failures = failing ? c.failures : ScreenFailures{};
+            if (failing) {
+                ASSERT_FALSE(g_sparks.empty()) << "the burst died before the screen failed";
+                // Another program paints near the sparks while the screen cannot be seen.
+                for (int k = 0; k < 40; ++k) {
+                    const int x = width / 2 - 150 + next(300);
+                    const int y = height / 2 - 150 + next(300);
+                    const ColorRef color = MakeColor(next(256), next(256), next(256));
+                    PutOnScreen(*painter, {x, y, x + 1, y + 1}, &color);
+                    painter->Read({x, y, x + 1, y + 1}, &expected[static_cast<std::size_t>(y) * width + x]);
+                }
+            }
+            RenderTick(render);
+            owed = owed || (failing && render.Owes());
+        }
+        EXPECT_TRUE(owed) << "no restore was ever owed: the failures did nothing";
+        EXPECT_FALSE(render.Owes()) << "restores still owed at the end";
+        const std::vector<ColorRef> shown = Capture(width, height);
+        std::size_t left = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            left += shown[i] != expected[i] ? 1 : 0;
+        }
+        EXPECT_EQ(left, 0u) << "points left changed";
+    }
+}
+
+} // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+// What the tests of the Windows platform share. They run against a real screen and mouse:
+// Wine's virtual desktop on an Xvfb screen, made by tools/wine_session.sh. Mouse input comes from
+// the X side through xdotool, so it takes the same road as a user's mouse.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "area_screen.h"
+#include "platform.h"
+#include "win32_platform.h"
+
+// Waits for something another process does: up to 1000 polls 10 ms apart.
+template <typename Done>
+bool PollUntil(Done done)
+{
+    for (int poll = 0; poll < 1000; ++poll) {
+        if (done()) {
+            return true;
+        }
+        ::Sleep(10);
+    }
+    return done();
+}
+
+// Runs xdotool (its Linux path in EMBERWISP_XDOTOOL) with the given arguments; callers wait for
+// the effect.
+void RunXdotool(const std::string& arguments);
+
+struct Point {
+    int x;
+    int y;
+};
+
+// Puts the pixels on the screen over whatever it shows, as another program painting would.
+void PutOnScreen(AreaScreen& screen, const PixelRect& area, const ColorRef* pixels);
+
+// The whole screen, read in one copy.
+std::vector<ColorRef> Capture(int width, int height);
+
+// Numbers below a bound from a seeded linear congruential generator, the same from run to run.
+class SeededNumbers {
+public:
+    explicit SeededNumbers(std::uint32_t seed) : seed_(seed) {}
+
+    int operator()(int below)
+    {
+        seed_ = seed_ * 1103515245u + 12345u;
+        return static_cast<int>((seed_ >> 8) % static_cast<std::uint32_t>(below));
+    }
+
+private:
+    std::uint32_t seed_;
+};
+
+// The real platform with the mouse played by the test: the cursor and the left button read what
+// it sets; everything else is the real platform's.
+class PlayedMouse final : public Platform {
+public:
+    explicit PlayedMouse(Win32Platform& real) : real_(real) {}
+
+    std::unique_ptr<PixelSurface> TakeScreen() override { return screens ? screens() : real_.TakeScreen(); }
+    SparkLayer* Layer() override { return real_.Layer(); }
+    std::int32_t ScreenWidth() override { return real_.ScreenWidth(); }
+    std::int32_t ScreenHeight() override { return real_.ScreenHeight(); }
+    bool GetCursorPos(std::int32_t& x, std::int32_t& y) override
+    {
+        x = cursorX;
+        y = cursorY;
+        return true;
+    }
+    std::uint16_t GetLeftButtonState() override { return button; }
+    bool FullscreenProgramInFront() override { return real_.FullscreenProgramInFront(); }
+    void ShowErrorBox(std::string_view caption, std::string_view text) override { real_.ShowErrorBox(caption, text); }
+    TickTime Now() override { return real_.Now(); }
+    void WaitUntil(TickTime deadline) override { real_.WaitUntil(deadline); }
+    std::uint32_t CurrentTime() override { return real_.CurrentTime(); }
+
+    std::int32_t cursorX = 0;
+    std::int32_t cursorY = 0;
+    std::uint16_t button = 0;
+    // Where the screens come from, when not from the real platform.
+    std::function<std::unique_ptr<PixelSurface>()> screens;
+
+private:
+    Win32Platform& real_;
+};
