@@ -61,7 +61,7 @@ STEP = python3 tools/test_step.py run
 test: deps
 	@rm -rf build/test-steps
 	+@started=$$(date +%s); \
-	$(MAKE) --no-print-directory -k -j$(CORES) IN_TEST=1 $(NATIVE) $(WINDOWS) hardening dist; \
+	$(MAKE) --no-print-directory -k -j$(CORES) IN_TEST=1 $(NATIVE) $(WINDOWS) hardening dist format; \
 	status=$$?; \
 	took=$$(( $$(date +%s) - started )); \
 	echo "make test took $$(( took / 60 )) min $$(( took % 60 )) s"; \
@@ -88,6 +88,12 @@ bench-wine: deps
 	+$(PARALLEL) cmake --build --preset win32 --target emberwisp emberwisp_probe \
 	  emberwisp_screen_bench emberwisp_idle_floor
 	python3 tools/screen_bench.py $(if $(BEFORE),--before $(BEFORE))
+
+# Every C++ file as clang-format 14 writes it after .clang-format; `bash tools/check_format.sh
+# --apply` formats the tree.
+.PHONY: format
+format: deps
+	@$(STEP) $@ -- bash tools/check_format.sh
 
 hardening: build-win32 build-win64
 	@$(STEP) $@ -- python3 tests/release/test_hardening.py --readme README.md \
