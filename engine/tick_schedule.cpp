@@ -50,3 +50,22 @@ TickTime TickSchedule::Follow(TickTime start, TickTime now, TickTime period, Tic
     }
     return due_;
 }
+
+namespace {
+
+// How far past the time left a wait is bounded: a timer that fires on time ends it first, also
+// where the bound ends on a coarse interrupt.
+constexpr TickTime kBoundPastDue = std::chrono::milliseconds(2);
+constexpr TickTime::rep kTimerUnit = 100; // nanoseconds
+
+} // namespace
+
+void WaitForDeadline(OneShotTimer& timer, TickTime deadline)
+{
+    for (TickTime left = deadline - timer.SteadyNow(); left > TickTime::zero();
+         left = deadline - timer.SteadyNow()) {
+        // Rounded up, so that no wait ends before its due time.
+        const TickTime::rep units = (left.count() + kTimerUnit - 1) / kTimerUnit;
+        timer.AwaitFired(timer.Arm(-units) ? left + kBoundPastDue : left);
+    }
+}

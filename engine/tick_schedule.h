@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 // A point on the platform's steady clock.
 using TickTime = std::chrono::nanoseconds;
@@ -26,3 +27,22 @@ public:
 private:
     TickTime due_{};
 };
+
+// A system's one-shot timer, as a wait for a deadline hands it over. Due times are in units of
+// 100 ns, as Windows takes them: negative, that long from now on the timer's own steady clock;
+// positive, a point on the wall clock, which the user, the time service and a resume from sleep
+// step back and forth.
+class OneShotTimer {
+public:
+    virtual ~OneShotTimer() = default;
+    virtual TickTime SteadyNow() = 0;
+    // False when the timer cannot be set: the wait is then a plain one.
+    virtual bool Arm(std::int64_t due) = 0;
+    // Until the timer fires, or until `bound` has passed on the steady clock, whichever is first.
+    virtual void AwaitFired(TickTime bound) = 0;
+};
+
+// Returns once timer.SteadyNow() has reached the deadline, never before. Each wait is the time
+// left, handed over as a relative due time and bounded a little past it, so that no step of the
+// wall clock lengthens or shortens it, and a timer that fires late or never costs only the bound.
+void WaitForDeadline(OneShotTimer& timer, TickTime deadline);

@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev libpng-dev libgif-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 wine32:i386 fonts-wine
-  xvfb xcompmgr xdotool x11-utils x11-apps imagemagick gifsicle zip
+  xvfb xcompmgr xdotool x11-utils x11-apps imagemagick gifsicle zip faketime
   tesseract-ocr tesseract-ocr-rus
 )
 

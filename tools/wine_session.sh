@@ -2,7 +2,8 @@
 # Runs one command inside a private Windows test environment: an Xvfb screen, a fresh Wine
 # prefix and one Wine virtual desktop that covers the whole X screen.
 #
-#   tools/wine_session.sh [--size WxH] [--depth N] [--fbdir DIR] [--composite] -- COMMAND [ARGS...]
+#   tools/wine_session.sh [--size WxH] [--depth N] [--fbdir DIR] [--composite] [--faketime FILE] --
+#                         COMMAND [ARGS...]
 #
 #   --size WxH   size of the X screen and of the virtual desktop (default 1280x1024). The desktop
 #                sits at (0, 0), so X root coordinates (xdotool) are Windows screen coordinates.
@@ -10,6 +11,9 @@
 #   --fbdir DIR  Xvfb keeps the live framebuffer in DIR/Xvfb_screen0 (an XWD file).
 #   --composite  a composited X screen instead (xcompmgr), and Wine's windows straight on it,
 #                with no virtual desktop: layered windows are blended with what lies beneath.
+#   --faketime FILE  the Wine server and the desktop see the wall clock offset by what FILE
+#                holds ("+0", "-30": seconds), read at every look (libfaketime; 64-bit Wine
+#                only). Their monotonic clock is left alone, and so is the machine's clock.
 #
 # COMMAND runs with these variables exported:
 #   DISPLAY            the Xvfb display, e.g. :1
@@ -17,6 +21,8 @@
 #   WINEDEBUG=-all     LANG=C.UTF-8, no LC_* (so non-ASCII arguments reach Windows programs intact)
 #   WINE_SESSION_SIZE  the desktop size as WxH
 #   WINE_SESSION_DEPTH the X screen's depth
+#   WINE_SESSION_FAKETIME  with --faketime, the command that starts a Windows program (given
+#                      after it, with its arguments) on the same stepped wall clock
 #
 # Without --composite, the desktop (X window "Default - Wine desktop", at +0+0) is up before
 # COMMAND starts and stays up until it ends, whether or not any program runs in it, so a press
@@ -33,7 +39,7 @@ fail() {
 }
 
 usage() {
-  sed -n '4,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,16p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 125
 }
 
@@ -41,12 +47,14 @@ size=1280x1024
 depth=24
 fbdir=
 composite=0
+faketime=
 while [ $# -gt 0 ]; do
   case "$1" in
     --size) [ $# -ge 2 ] || usage; size=$2; shift 2 ;;
     --depth) [ $# -ge 2 ] || usage; depth=$2; shift 2 ;;
     --fbdir) [ $# -ge 2 ] || usage; fbdir=$2; shift 2 ;;
     --composite) composite=1; shift ;;
+    --faketime) [ $# -ge 2 ] || usage; faketime=$2; shift 2 ;;
     --) shift; break ;;
     *) usage ;;
   esac
@@ -128,6 +136,19 @@ fi
 # settings above.
 timeout 120 wineserver -w || fail "the start-up processes did not end"
 
+# The server started next, and the desktop, on the stepped wall clock; this script, Xvfb and
+# COMMAND itself stay on the machine's. Started through Debian's `wine`, which begins in its
+# 32-bit loader, a 64-bit program loses the library: the 64-bit loader is called by name.
+hold=(wine)
+if [ -n "$faketime" ]; then
+  library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+  [ -f "$library" ] || fail "no $library (Debian's faketime)"
+  [ -f "$faketime" ] || fail "no file $faketime"
+  export WINE_SESSION_FAKETIME="env LD_PRELOAD=$library FAKETIME_TIMESTAMP_FILE=$(realpath "$faketime") \
+FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1 FAKETIME_DONT_FAKE_MONOTONIC=1 /usr/lib/wine/wine64"
+  read -r -a hold <<<"$WINE_SESSION_FAKETIME"
+fi
+
 # A console program that waits on input that never comes keeps the server and the desktop alive
 # for the whole session. Started here with its output in the log, the server and the desktop's
 # explorer do not inherit COMMAND's output: otherwise a caller that reads that output to its end
@@ -135,7 +156,7 @@ timeout 120 wineserver -w || fail "the start-up processes did not end"
 # while this script holds it.
 mkfifo "$session/hold"
 exec {hold_fd}<>"$session/hold"
-wine cmd.exe <"$session/hold" >>"$log" 2>&1 {hold_fd}>&- &
+"${hold[@]}" cmd.exe <"$session/hold" >>"$log" 2>&1 {hold_fd}>&- &
 # Up to 90 s: with several sessions starting side by side, a desktop has been seen to need over 30.
 desktop_up=$composite
 for _ in $(seq $((900 * (1 - composite)))); do

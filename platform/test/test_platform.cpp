@@ -384,21 +384,68 @@ TickTime TestPlatform::Now()
     return time_;
 }
 
+// The system's one-shot timer as the platform's waits hand it over, on the platform's clock:
+// a relative due time counts on it, an absolute one on the wall clock, which may step meanwhile.
+class TestPlatform::ModelTimer final : public OneShotTimer {
+public:
+    ModelTimer(TestPlatform& owner, TickTime deadline) : owner_(owner), deadline_(deadline) {}
+
+    TickTime SteadyNow() override { return owner_.Now(); }
+    bool Arm(std::int64_t due) override
+    {
+        std::lock_guard lock(owner_.mutex_);
+        const TickTime at = TickTime{due * 100};
+        fires_ = due < 0 ? owner_.time_ - at : owner_.WhenWallReaches(at, owner_.time_);
+        armed_ = true;
+        return true;
+    }
+    void AwaitFired(TickTime bound) override
+    {
+        TickTime ends{};
+        {
+            std::lock_guard lock(owner_.mutex_);
+            const TickTime now = owner_.time_;
+            const auto model = [this, now](TickTime due) {
+                return owner_.waitModel_ ? owner_.waitModel_(due, now) : std::max(due, now);
+            };
+            ends = model(now + bound);
+            if (armed_) {
+                ends = std::min(ends, model(fires_));
+            }
+        }
+        armed_ = false;
+        owner_.Block(ends, deadline_);
+    }
+
+private:
+    TestPlatform& owner_;
+    TickTime deadline_;
+    TickTime fires_{};
+    bool armed_ = false;
+};
+
 void TestPlatform::WaitUntil(TickTime deadline)
 {
+    Kind kind = Kind::Unknown;
+    {
+        std::lock_guard lock(mutex_);
+        kind = Track(Kind::Unknown);
+        ++(kind == Kind::Render ? counts_.renderSleeps : counts_.inputSleeps);
+        waitDeadlines_.push_back(deadline);
+    }
+    ModelTimer timer(*this, deadline);
+    WaitForDeadline(timer, deadline);
+    std::lock_guard lock(mutex_);
+    if (kind != Kind::Unknown) {
+        (kind == Kind::Render ? renderTickStarts_ : inputTickStarts_).push_back(time_);
+    }
+}
+
+void TestPlatform::Block(TickTime ends, TickTime deadline)
+{
     std::unique_lock lock(mutex_);
-    const Kind kind = Track(Kind::Unknown);
-    ++(kind == Kind::Render ? counts_.renderSleeps : counts_.inputSleeps);
-    waitDeadlines_.push_back(deadline);
-    const TickTime ends = waitModel_ ? waitModel_(deadline, time_) : std::max(deadline, time_);
-    const auto begin = [this, kind, ends] {
-        time_ = std::max(time_, ends);
-        if (kind != Kind::Unknown) {
-            (kind == Kind::Render ? renderTickStarts_ : inputTickStarts_).push_back(time_);
-        }
-    };
     if (freeRunning_) {
-        begin();
+        time_ = std::max(time_, ends);
         lock.unlock();
         std::this_thread::yield();
         return;
@@ -411,7 +458,37 @@ void TestPlatform::WaitUntil(TickTime deadline)
     changed_.notify_all();
     changed_.wait(lock, [this, generation, ticket] { return wakeGeneration_ != generation || released_ == ticket; });
     std::erase_if(waiters_, [ticket](const Waiter& w) { return w.ticket == ticket; });
-    begin();
+    time_ = std::max(time_, ends);
+}
+
+TickTime TestPlatform::WallAt(TickTime t) const
+{
+    TickTime wall = wallAtZero_ + t;
+    for (const WallStep& step : wallSteps_) {
+        if (step.at <= t) {
+            wall += step.by;
+        }
+    }
+    return wall;
+}
+
+TickTime TestPlatform::WhenWallReaches(TickTime wall, TickTime from) const
+{
+    // Between two steps the wall clock runs with the platform's; try each stretch from `from` on.
+    std::vector<TickTime> starts{from};
+    for (const WallStep& step : wallSteps_) {
+        if (step.at > from) {
+            starts.push_back(step.at);
+        }
+    }
+    std::sort(starts.begin(), starts.end());
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+        const TickTime reached = std::max(starts[k], wall - (WallAt(starts[k]) - starts[k]));
+        if (k + 1 == starts.size() || reached < starts[k + 1]) {
+            return reached;
+        }
+    }
+    return from;
 }
 
 void TestPlatform::ReleaseFirstWaiter()
@@ -537,7 +614,7 @@ std::uint32_t TestPlatform::CurrentTime()
 {
     std::lock_guard lock(mutex_);
     Track(Kind::Render);
-    return seconds_;
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(WallAt(time_)).count());
 }
 
 void TestPlatform::SetScreenAccess(Access access, const CallCost& copyCost)
@@ -588,7 +665,13 @@ void TestPlatform::SetButtonSteady(std::uint16_t reading)
 void TestPlatform::SetTime(std::uint32_t seconds)
 {
     std::lock_guard lock(mutex_);
-    seconds_ = seconds;
+    wallAtZero_ += std::chrono::seconds(seconds) - WallAt(time_);
+}
+
+void TestPlatform::StepWallClock(TickTime at, TickTime by)
+{
+    std::lock_guard lock(mutex_);
+    wallSteps_.push_back({at, by});
 }
 
 void TestPlatform::OnCursorQuery(std::function<void()> hook)

@@ -78,7 +78,12 @@ public:
     // Readings handed out one per query; when they run out, every query reads `steady`.
     void QueueButtonReadings(std::initializer_list<std::uint16_t> readings);
     void SetButtonSteady(std::uint16_t reading);
+    // The wall clock, which CurrentTime reads: set to `seconds` now, and stepped by `by` once the
+    // platform's clock reaches `at`, as a user, the time service or a resume from sleep steps it.
+    // The platform's waits hand their due times to a timer that, like Windows' waitable timer,
+    // follows the wall clock when given an absolute due time.
     void SetTime(std::uint32_t seconds);
+    void StepWallClock(TickTime at, TickTime by);
     // What IdleWaitMs answers: 0 (the default) keeps the render worker sleeping one tick at a time.
     void SetIdleWaitMs(int milliseconds);
     // Runs on the worker's thread at the start of every cursor query or screen take, or of every
@@ -87,8 +92,8 @@ public:
     void OnTakeScreen(std::function<void()> hook);
     void OnRenderWork(std::function<void()> hook);
 
-    // When a wait ends, from its deadline and the time it began; by default at the deadline, or
-    // at once when that has passed.
+    // When a wait of the timer ends, from the time it is due (the timer's due time, or the bound
+    // of the wait) and the time it began; by default then, or at once when that has passed.
     using WaitModel = std::function<TickTime(TickTime deadline, TickTime now)>;
     void SetWaitModel(WaitModel model);
     // Moves the clock on, as a worker's work that takes that long.
@@ -174,6 +179,7 @@ private:
     class LentAreas;
     class LentBatched;
     class RecordingLayer;
+    class ModelTimer;
     // Records which worker thread made a call; a thread's kind is known by its first call (the
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
     Kind Track(Kind kindIfFirst);
@@ -185,6 +191,13 @@ private:
     // While the clock runs on its own and every worker waits: lets the first one go on, or marks
     // the clock's end reached. Called with mutex_.
     void ReleaseFirstWaiter();
+    // A worker's wait for a wake or the clock to reach `ends` (modelled already), its tick due at
+    // `deadline`.
+    void Block(TickTime ends, TickTime deadline);
+    // The wall clock at a time of the platform's clock, and the first time at or after `from` at
+    // which it reads `wall` or later. Called with mutex_.
+    TickTime WallAt(TickTime t) const;
+    TickTime WhenWallReaches(TickTime wall, TickTime from) const;
 
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -201,7 +214,13 @@ private:
     bool fullscreenInFront_ = false;
     std::deque<std::uint16_t> buttonReadings_;
     std::uint16_t buttonSteady_ = 0;
-    std::uint32_t seconds_ = 0;
+    // The wall clock at 0 on the platform's clock, before any step, and its steps.
+    TickTime wallAtZero_{};
+    struct WallStep {
+        TickTime at;
+        TickTime by;
+    };
+    std::vector<WallStep> wallSteps_;
     int idleWaitMs_ = 0;
     std::unique_ptr<RecordingLayer> layer_;
     std::function<void()> onCursorQuery_;

@@ -64,7 +64,7 @@ public:
     // Shown through the wide call, so that Russian texts come out right on any code page.
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
     TickTime Now() override;
-    // On a waitable timer of the calling thread's own, at an absolute due time.
+    // On a waitable timer of the calling thread's own, at relative due times.
     void WaitUntil(TickTime deadline) override;
     // Where waits are not high-resolution, the system timer at 1 ms.
     void HoldFineTimer(bool hold) override;

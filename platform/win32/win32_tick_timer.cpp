@@ -8,9 +8,6 @@
 
 namespace {
 
-// In FILETIME's unit.
-constexpr std::int64_t kHundredNs = 100;
-
 std::int64_t CounterFrequency()
 {
     static const std::int64_t frequency = [] {
@@ -19,15 +16,6 @@ std::int64_t CounterFrequency()
         return f.QuadPart > 0 ? f.QuadPart : 1;
     }();
     return frequency;
-}
-
-// The system time to a tenth of a microsecond, where the system has it (Windows 8 and later).
-using PreciseTimeCall = void(WINAPI*)(FILETIME*);
-PreciseTimeCall PreciseSystemTime()
-{
-    static const auto call = reinterpret_cast<PreciseTimeCall>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "GetSystemTimePreciseAsFileTime")));
-    return call;
 }
 
 } // namespace
@@ -60,29 +48,22 @@ WaitTimer::~WaitTimer()
     }
 }
 
-void WaitTimer::WaitUntil(TickTime deadline)
+bool WaitTimer::Arm(std::int64_t due)
 {
-    const TickTime left = deadline - PerformanceCounterNow();
-    if (left <= TickTime::zero()) {
-        return;
+    LARGE_INTEGER time{};
+    time.QuadPart = due;
+    armed_ = timer_ != nullptr && ::SetWaitableTimer(timer_, &time, 0, nullptr, nullptr, FALSE);
+    return armed_;
+}
+
+void WaitTimer::AwaitFired(TickTime bound)
+{
+    // Rounded up to the millisecond of the wait calls.
+    const auto milliseconds = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(bound).count());
+    if (!armed_ || ::WaitForSingleObject(timer_, milliseconds) == WAIT_FAILED) {
+        ::Sleep(milliseconds);
     }
-    // Rounded up, so that no wait ends before its due time.
-    const std::int64_t units = (left.count() + kHundredNs - 1) / kHundredNs;
-    LARGE_INTEGER due{};
-    if (const PreciseTimeCall now = PreciseSystemTime(); now != nullptr) {
-        FILETIME time{};
-        now(&time);
-        due.QuadPart = static_cast<LONGLONG>((static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime) +
-                       units;
-    } else {
-        // Negative: relative to now, which the coarse system time of older systems cannot give
-        // as exactly.
-        due.QuadPart = -units;
-    }
-    if (timer_ == nullptr || !::SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) ||
-        ::WaitForSingleObject(timer_, INFINITE) != WAIT_OBJECT_0) {
-        ::Sleep(static_cast<DWORD>((units + 9'999) / 10'000));
-    }
+    armed_ = false;
 }
 
 namespace {

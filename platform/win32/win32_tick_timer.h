@@ -6,24 +6,30 @@
 TickTime PerformanceCounterNow();
 
 // One thread's waits until a due time on PerformanceCounterNow's clock, on a waitable timer set
-// to an absolute due time. A high-resolution timer (Windows 10 1803 and later) ends a wait within
-// a fraction of a millisecond of it. Any other wait ends on the system timer's interrupt, 15.625
-// ms apart unless the process asks for a finer one (FineTimerHold).
-class WaitTimer {
+// to a relative due time, which the wall clock does not move. A high-resolution timer (Windows 10
+// 1803 and later) ends a wait within a fraction of a millisecond of it. Any other wait ends on
+// the system timer's interrupt, 15.625 ms apart unless the process asks for a finer one
+// (FineTimerHold).
+class WaitTimer final : public OneShotTimer {
 public:
     // allowHighResolution false: as on a system that refuses the high-resolution flag.
     explicit WaitTimer(bool allowHighResolution = true);
-    ~WaitTimer();
+    ~WaitTimer() override;
     WaitTimer(const WaitTimer&) = delete;
     WaitTimer& operator=(const WaitTimer&) = delete;
 
     bool HighResolution() const { return highResolution_; }
     // Returns at once when the due time has passed; never before it.
-    void WaitUntil(TickTime deadline);
+    void WaitUntil(TickTime deadline) { WaitForDeadline(*this, deadline); }
+
+    TickTime SteadyNow() override { return PerformanceCounterNow(); }
+    bool Arm(std::int64_t due) override;
+    void AwaitFired(TickTime bound) override;
 
 private:
     void* timer_ = nullptr;
     bool highResolution_ = false;
+    bool armed_ = false;
 };
 
 // What asks the system for a finer timer and gives it back: timeBeginPeriod and timeEndPeriod.

@@ -361,11 +361,12 @@ class PatternWindow:
 
 
 class Program:
-    """The program under test, started with `wine` so that its exit code comes back."""
+    """The program under test, started with `wine` (or another command that starts a Windows
+    program) so that its exit code comes back."""
 
-    def __init__(self, exe, log_path, cwd, arguments=()):
+    def __init__(self, exe, log_path, cwd, arguments=(), wine=("wine",)):
         self.log = open(log_path, "wb")
-        self.process = subprocess.Popen(["wine", exe, *arguments], stdout=self.log,
+        self.process = subprocess.Popen([*wine, exe, *arguments], stdout=self.log,
                                         stderr=self.log, cwd=cwd)
         self.name = os.path.basename(exe).lower()
 

@@ -18,6 +18,9 @@ class Config:
     probe = None
     framebuffer = None
     work_dir = None
+    # The offset of the wall clock seen by the Wine server and the program, in a session started
+    # with --faketime.
+    faketime_file = None
 
 
 CONFIG = Config()
@@ -31,6 +34,8 @@ class ProgramCase(unittest.TestCase):
 
     # What the program is started with.
     ARGUMENTS = ()
+    # Whether it sees the session's stepped wall clock (--faketime).
+    FAKETIME = False
 
     @classmethod
     def setUpClass(cls):
@@ -44,7 +49,8 @@ class ProgramCase(unittest.TestCase):
         cls.program_cwd = os.path.join(cls.work_dir, f"{cls.__name__}.cwd")
         os.mkdir(cls.program_cwd)
         cls.program = Program(CONFIG.exe, os.path.join(cls.work_dir, f"{cls.__name__}.log"),
-                              cls.program_cwd, cls.ARGUMENTS)
+                              cls.program_cwd, cls.ARGUMENTS,
+                              os.environ["WINE_SESSION_FAKETIME"].split() if cls.FAKETIME else ["wine"])
         cls.icon = wait_for(cls.own_icon, "the program's tray icon")
 
     @classmethod

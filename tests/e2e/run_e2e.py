@@ -26,6 +26,10 @@ SCREEN_SIZE = "1024x768"
 COMPOSITED = {"overlay"}
 # Groups that run on an X screen of fewer bits a point than the usual 24.
 DEPTHS = {"depth16": 16}
+# Groups whose Wine server and program see a wall clock of their own (--faketime), which the test
+# steps by rewriting the file.
+FAKETIME = {"clock_step"}
+FAKETIME_FILE = "faketime"
 
 
 def arguments():
@@ -44,11 +48,16 @@ def run_session(args):
     os.makedirs(base, exist_ok=True)
     work = tempfile.mkdtemp(prefix=f"e2e_{args.group}.", dir=base)
     environment = dict(os.environ, WINE_SESSION_DIR=work, **{INNER: work})
+    faketime = []
+    if args.group in FAKETIME:
+        with open(os.path.join(work, FAKETIME_FILE), "w", encoding="ascii") as offset:
+            offset.write("+0\n")
+        faketime = ["--faketime", os.path.join(work, FAKETIME_FILE)]
     started = time.monotonic()
     status = subprocess.call(
         [os.path.join(REPOSITORY, "tools", "wine_session.sh"), "--size", SCREEN_SIZE,
          "--fbdir", os.path.join(work, "framebuffer"),
-         *(["--composite"] if args.group in COMPOSITED else []),
+         *(["--composite"] if args.group in COMPOSITED else []), *faketime,
          "--depth", str(DEPTHS.get(args.group, 24)), "--",
          sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
         env=environment)
@@ -69,6 +78,7 @@ def run_tests(args, work):
     program_case.CONFIG.probe = os.path.abspath(args.probe)
     program_case.CONFIG.framebuffer = os.path.join(work, "framebuffer", "Xvfb_screen0")
     program_case.CONFIG.work_dir = work
+    program_case.CONFIG.faketime_file = os.path.join(work, FAKETIME_FILE)
     suite = unittest.defaultTestLoader.loadTestsFromName(f"test_{args.group}")
     result = unittest.TextTestRunner(verbosity=2, stream=sys.stderr).run(suite)
     return 0 if result.wasSuccessful() else 1

@@ -23,6 +23,16 @@ TickTime ShortestGap(const std::vector<TickTime>& starts)
     return shortest;
 }
 
+// The longest time between two ticks in a row.
+TickTime LongestGap(const std::vector<TickTime>& starts)
+{
+    TickTime longest{};
+    for (std::size_t k = 1; k < starts.size(); ++k) {
+        longest = std::max(longest, starts[k] - starts[k - 1]);
+    }
+    return longest;
+}
+
 enum class Overrun { None, Render, Input };
 
 struct ClockCase {
@@ -74,6 +84,40 @@ TEST_F(WorkerTest, BothWorkersKeepTheirRateAndTheFrameFollowsTheInputOnEveryCloc
         // A frame within a period of each reading, but for the readings that the overrun delays.
         const TickTime delayedFrom = overrunAt - kPeriod;
         EXPECT_LE(run.LongestWaitForAFrame(delayedFrom, overran ? delayedFrom + kPeriod * 4 : TickTime{}), kPeriod);
+    }
+}
+
+// The wall clock stepped in the middle of a wait, while sparks fly: every tick still comes one
+// period after the one before, neither later nor in a burst, whichever way the clock jumps.
+TEST_F(WorkerTest, AStepOfTheWallClockNeitherDelaysNorHurriesATick)
+{
+    constexpr TickTime kLength = 3s;
+    const struct {
+        const char* name;
+        TickTime by;
+    } steps[] = {{"back 30 s", -30s}, {"forward 30 s", 30s}, {"back one hour", -1h}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        TestPlatform platform(kWidth, kHeight, kBackground);
+        platform.SetTime(1'700'000'000);
+        // Half-way between two ticks of the input worker, and a little after a frame.
+        platform.StepWallClock(kLength / 2 + kPeriod / 2, step.by);
+        const ClockRun run = RunWorkersOnClock(platform, kLength);
+        SetPlatform(platform_);
+        ASSERT_TRUE(run.ran);
+        // The first frame comes at once; the next one falls into step an eighth of a period
+        // after the input worker's tick.
+        const std::vector<TickTime> render(run.render.begin() + 1, run.render.end());
+        for (const auto* ticks : {&render, &run.input}) {
+            SCOPED_TRACE(ticks == &render ? "render" : "input");
+            EXPECT_LE(LongestGap(*ticks), kPeriod + 1us);
+            EXPECT_GE(ShortestGap(*ticks), kPeriod - 1us);
+            EXPECT_GE(ticks->size(), 179u);
+            EXPECT_LE(ticks->size(), 181u);
+        }
+        EXPECT_LE(run.LongestWaitForAFrame(), kPeriod);
+        EXPECT_EQ(platform.CurrentTime(), 1'700'000'000 + 3 + std::chrono::duration_cast<std::chrono::seconds>(step.by).count())
+            << "the wall clock did not step";
     }
 }
 
