@@ -426,6 +426,7 @@ void CSettingsDlg::OnSparkMotionClicked()
         m_engine.StartRenderWorker();
     } else {
         g_renderState = STATE_STOPPED;
+        WakeRenderWorker();
         SetCheck(m_hWnd, IDC_CLICK_ENABLED, false);
         SetCheck(m_hWnd, IDC_MOVE_ENABLED, false);
     }

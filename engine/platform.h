@@ -8,6 +8,8 @@
 #include "spark_layer.h"
 #include "tick_schedule.h"
 
+enum class Worker { Render, Input };
+
 // Everything the workers need of the operating system. The Windows program and the tests each
 // install one implementation before any worker starts.
 class Platform {
@@ -38,13 +40,20 @@ public:
     // ends. Where the system's timer is coarse the platform may make it finer meanwhile: a fine
     // timer costs power, so it is held only then.
     virtual void HoldFineTimer(bool hold) { static_cast<void>(hold); }
-    // How long the render worker may wait, with nothing in the air, for the input worker to add a
-    // spark or for a run state to change, instead of waking every tick; 0: it waits one tick as
-    // ever.
-    virtual int IdleWaitMs() { return 0; }
+    // Whether a worker with nothing to do waits for a wake (WaitForWake) instead of ticking;
+    // false: every worker ticks as ever.
+    virtual bool IdleWaits() { return false; }
+    // A worker's wait for its wake: a Wake for it (a spark added, a run state changed), and for
+    // the input worker also any movement or press of the mouse that the system reports. A wake
+    // that comes before the wait is kept for it. Ends at `deadline` on Now()'s clock at the latest
+    // (TickTime::max(): never); true when a wake ended it.
+    virtual bool WaitForWake(Worker worker, TickTime deadline) = 0;
+    virtual void Wake(Worker worker) = 0;
     // Seconds since 1970-01-01 00:00 UTC.
     virtual std::uint32_t CurrentTime() = 0;
 };
 
 void SetPlatform(Platform& platform);
 Platform& CurrentPlatform();
+// nullptr before SetPlatform.
+Platform* InstalledPlatform();

@@ -41,36 +41,12 @@ WorkerSlot& InputSlot()
     return *slot;
 }
 
-// The render worker's wait while nothing is in the air. A wake that comes before the wait is kept,
-// so none is lost between the worker's look at the list and its wait.
-struct IdleGate {
-    std::mutex mutex;
-    std::condition_variable woken;
-    bool wake = false;
-    std::uint64_t waits = 0;
-};
-
-IdleGate& RenderIdle()
-{
-    static auto* gate = new IdleGate;
-    return *gate;
-}
-
-void WaitIdle(int milliseconds)
-{
-    IdleGate& gate = RenderIdle();
-    std::unique_lock lock(gate.mutex);
-    ++gate.waits;
-    gate.woken.wait_for(lock, std::chrono::milliseconds(milliseconds), [&gate] { return gate.wake; });
-    gate.wake = false;
-}
-
-bool StartWorker(WorkerSlot& slot, void (*procedure)())
+bool StartWorker(WorkerSlot& slot, void (*procedure)(), void (*wake)())
 {
     std::lock_guard lock(slot.mutex);
     if (slot.alive) {
         slot.restart = true;
-        WakeRenderWorker();
+        wake();
         return true;
     }
     if (!BeginThread(procedure)) {
@@ -216,15 +192,17 @@ void SpawnAtCursor(WorkerDisplay& screen, std::string_view kind)
 
 } // namespace
 
-void InputTick(WorkerDisplay& screen, bool& buttonHeld)
+bool InputTick(WorkerDisplay& screen, bool& buttonHeld)
 {
     Platform& platform = screen.OfPlatform();
     const SparkSettings& s = g_settings;
+    bool atRest = true;
     if (s.moveEnabled) {
         g_prevCursor = g_cursor;
         std::int32_t x = g_cursor.x;
         std::int32_t y = g_cursor.y;
         if (platform.GetCursorPos(x, y)) {
+            atRest = x == g_prevCursor.x && y == g_prevCursor.y;
             g_cursor.x = x;
             g_cursor.y = y;
             if (x == 666 && y == 666) {
@@ -246,6 +224,7 @@ void InputTick(WorkerDisplay& screen, bool& buttonHeld)
     }
     if (s.clickEnabled) {
         const std::uint16_t state = platform.GetLeftButtonState();
+        atRest = atRest && state == 0;
         if (state == 0x8000 && !buttonHeld) {
             buttonHeld = true;
             SpawnAtCursor(screen, "MouseClick");
@@ -257,6 +236,7 @@ void InputTick(WorkerDisplay& screen, bool& buttonHeld)
             buttonHeld = false;
         }
     }
+    return atRest;
 }
 
 namespace {
@@ -319,12 +299,11 @@ void RenderWorker()
                              : schedule.Advance(began, now, period);
         }
         holdFineTimer(!idle);
-        // With nothing in the air the worker need not wake every tick: the input worker wakes it
-        // when it adds a spark, and so does every stop and start. The tick after it comes at once.
-        const int idleMs = platform.IdleWaitMs();
-        if (idle && idleMs > 0) {
+        // With nothing in the air the worker need not wake at all: the input worker wakes it when
+        // it adds a spark, and so does every stop and start. The tick after it comes at once.
+        if (idle && platform.IdleWaits()) {
             screen.Release();
-            WaitIdle(idleMs);
+            platform.WaitForWake(Worker::Render, TickTime::max());
             schedule.Restart(platform.Now());
         } else {
             platform.WaitUntil(due);
@@ -338,13 +317,16 @@ void InputWorker()
     WorkerDisplay screen(platform);
     TickSchedule schedule;
     bool buttonHeld = false;
+    // Ticks in a row that found the mouse at rest and nothing in the air.
+    int restTicks = 0;
     const auto readScreenSize = [&platform] {
         g_displayChanged = false;
         g_screenWidth = platform.ScreenWidth();
         g_screenHeight = platform.ScreenHeight();
     };
-    const auto start = [&buttonHeld, &schedule, &platform, &readScreenSize] {
+    const auto start = [&buttonHeld, &restTicks, &schedule, &platform, &readScreenSize] {
         buttonHeld = false;
+        restTicks = 0;
         readScreenSize();
         schedule.Restart(platform.Now());
     };
@@ -365,30 +347,47 @@ void InputWorker()
             readScreenSize();
         }
         TickTime due{};
+        bool idle = false;
         {
             std::lock_guard lock(g_engineLock);
             const TickTime began = platform.Now();
-            InputTick(screen, buttonHeld);
+            const bool atRest = InputTick(screen, buttonHeld) && g_sparks.empty();
+            restTicks = atRest ? restTicks + 1 : 0;
+            idle = restTicks >= kRestTicksBeforeIdle && platform.IdleWaits();
             due = schedule.Advance(began, platform.Now(), TickPeriod());
-            g_inputDue = due;
+            if (idle) {
+                g_inputDue.reset();
+            } else {
+                g_inputDue = due;
+            }
         }
-        platform.WaitUntil(due);
+        if (!idle) {
+            platform.WaitUntil(due);
+            continue;
+        }
+        // At rest the mouse itself wakes the worker, and its tick comes at once. The system may
+        // report a movement a little before the cursor shows it: after a wake the worker ticks
+        // on for a while. The slow poll sees a cursor moved without a report.
+        screen.Release();
+        if (platform.WaitForWake(Worker::Input, platform.Now() + kIdlePollInterval)) {
+            restTicks = 0;
+        }
+        schedule.Restart(platform.Now());
     }
 }
 
 void WakeRenderWorker()
 {
-    IdleGate& gate = RenderIdle();
-    std::lock_guard lock(gate.mutex);
-    gate.wake = true;
-    gate.woken.notify_all();
+    if (Platform* platform = InstalledPlatform()) {
+        platform->Wake(Worker::Render);
+    }
 }
 
-std::uint64_t RenderIdleWaits()
+void WakeInputWorker()
 {
-    IdleGate& gate = RenderIdle();
-    std::lock_guard lock(gate.mutex);
-    return gate.waits;
+    if (Platform* platform = InstalledPlatform()) {
+        platform->Wake(Worker::Input);
+    }
 }
 
 bool IsRenderWorkerAlive() { return IsAlive(RenderSlot()); }
@@ -410,13 +409,18 @@ bool StopWorkers(std::chrono::milliseconds timeout)
     g_inputState = STATE_STOPPED;
     g_renderState = STATE_STOPPED;
     WakeRenderWorker();
+    WakeInputWorker();
     return WaitForWorkers(timeout);
 }
 
-bool CSparkEngine::StartRenderWorker() { return StartWorker(RenderSlot(), RenderWorker); }
-bool CSparkEngine::StartInputWorker() { return StartWorker(InputSlot(), InputWorker); }
+bool CSparkEngine::StartRenderWorker() { return StartWorker(RenderSlot(), RenderWorker, WakeRenderWorker); }
+bool CSparkEngine::StartInputWorker() { return StartWorker(InputSlot(), InputWorker, WakeInputWorker); }
 
-void CSparkEngine::DisplayChanged() { g_displayChanged = true; }
+void CSparkEngine::DisplayChanged()
+{
+    g_displayChanged = true;
+    WakeInputWorker();
+}
 
 void CSparkEngine::ToggleAnimation()
 {
@@ -424,6 +428,7 @@ void CSparkEngine::ToggleAnimation()
         g_inputState = STATE_STOPPED;
         g_renderState = STATE_STOPPED;
         WakeRenderWorker();
+        WakeInputWorker();
     } else {
         g_renderState = STATE_RUNNING;
         g_inputState = STATE_RUNNING;

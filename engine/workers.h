@@ -63,13 +63,19 @@ void RenderTick(WorkerDisplay& screen);
 // Takes the painted sparks off the screen, taking the screen only if one is painted, or hides the
 // layer; the caller holds g_engineLock.
 void TakeSparksOff(WorkerDisplay& screen);
-void InputTick(WorkerDisplay& screen, bool& buttonHeld);
+// True when the tick found the mouse at rest: the cursor where the last tick found it (or not
+// read), and the button up with no press since the last query (or not read).
+bool InputTick(WorkerDisplay& screen, bool& buttonHeld);
 
-// Ends the render worker's idle wait, or the next one to begin: there is work, or a run state
-// changed.
+// Ends a worker's idle wait, or the next one to begin: there is work, or a run state changed.
 void WakeRenderWorker();
-// How many idle waits the render worker has begun, over the process.
-std::uint64_t RenderIdleWaits();
+void WakeInputWorker();
+
+// Input ticks in a row that find the mouse at rest with nothing in the air, after which the input
+// worker waits for the mouse instead of ticking; and how long it then waits at most, for a cursor
+// moved by something that reports no movement (a program, a pen, a remote session).
+inline constexpr int kRestTicksBeforeIdle = 8;
+inline constexpr std::chrono::milliseconds kIdlePollInterval{250};
 
 bool IsRenderWorkerAlive();
 bool IsInputWorkerAlive();

@@ -7,10 +7,13 @@ In a Wine session of its own, on a 1024x768 virtual X screen covered by a patter
   - emberwisp_screen_bench.exe: the click burst and the sustained scenario, each surface of the
     program side by side;
   - idle: the processor time of one program and of the Wine server while the cursor stands
-    still, as a share of one core, for the floor program (it only queries the cursor and the
-    button every 16 ms), for emberwisp.exe of the build, and for --before EXE when given (an
-    older build, to compare). One program runs at a time, since the server is shared; the
-    programs take turns, so that a change in the machine's load spreads over all of them.
+    still, as a share of one core, for the floor program (it only waits for a message), for
+    emberwisp.exe of the build, and for --before EXE when given (an older build, to compare). One
+    program runs at a time, since the server is shared; the programs take turns, so that a change
+    in the machine's load spreads over all of them.
+  - wakes: through Wine's relay trace of the calls that wait or poll, the wakes a second of each
+    program with the cursor still, then the time from a movement of the cursor, made from rest,
+    to the first frame written back to the screen (BitBlt with SRCINVERT).
   - memory: the resident memory of emberwisp.exe idle, at its peak over a ten-second drag with
     clicks (xdotool), and once the drag has ended and the sparks are gone, from
     /proc/PID/status.
@@ -25,6 +28,7 @@ the figures could be taken.
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -40,7 +44,17 @@ SCREEN_SIZE = "1024x768"
 STILL_CURSOR = (300, 200)
 # The program starts its workers and builds its tray icon; the figures start after that.
 SETTLE_SECONDS = 5
-IDLE_TARGET = 1.3
+IDLE_TARGET = 1.05
+WAKES_TARGET = 4
+FIRST_FRAME_TARGET_MS = 1000 / 60
+# The calls through which a thread of the program waits or polls; every call of those that wait
+# is one wake when it returns. Both names of each wait: Wine logs the one the program imports.
+RELAY_WAITS = [f"{dll}.{name}" for dll in ("KERNEL32", "kernelbase")
+               for name in ("WaitForSingleObject", "WaitForSingleObjectEx", "WaitForMultipleObjects",
+                            "WaitForMultipleObjectsEx", "Sleep", "SleepEx")] + [
+    "user32.GetMessageW", "user32.MsgWaitForMultipleObjects", "user32.MsgWaitForMultipleObjectsEx"]
+RELAY_INCLUDE = RELAY_WAITS + ["user32.GetCursorPos", "gdi32.BitBlt"]
+SRCINVERT = "00660046"
 
 
 def arguments():
@@ -51,6 +65,9 @@ def arguments():
     parser.add_argument("--idle-seconds", type=float, default=30.0)
     parser.add_argument("--idle-rounds", type=int, default=2,
                         help="turns of every program, one after the other (default 2; 0: no idle figures)")
+    parser.add_argument("--wake-seconds", type=float, default=10.0)
+    parser.add_argument("--first-moves", type=int, default=30,
+                        help="movements from rest timed to their first frame (default 30)")
     return parser.parse_args()
 
 
@@ -179,9 +196,7 @@ def run_idle(exes, seconds, rounds):
     print(f"Idle, {seconds:.0f} s each with the cursor still at {STILL_CURSOR}, {rounds} round(s) "
           f"taking turns, share of one core (clock tick {1000 / os.sysconf('SC_CLK_TCK'):.0f} ms):",
           flush=True)
-    # The floor runs longer than it is measured, and then ends by itself.
-    floor_command = [exes["floor"], str(int(SETTLE_SECONDS + seconds + 10))]
-    runs = [("floor", floor_command), ("program", [exes["program"]])]
+    runs = [("floor", [exes["floor"]]), ("program", [exes["program"]])]
     if "before" in exes:
         runs.append(("before", [exes["before"]]))
     sums = {label: [0.0, 0.0, 0.0] for label, _ in runs}
@@ -197,6 +212,90 @@ def run_idle(exes, seconds, rounds):
     rows.insert(0, [f"idle: rounds of {seconds:.0f} s, the programs taking turns", str(rounds), "", ""])
     for label, _ in runs[1:]:
         rows += idle_rows(label, *sums[label], floor_share)[0]
+    return rows
+
+
+def boot_seconds():
+    """The clock of Wine's +timestamp: seconds since the machine started, as /proc/uptime."""
+    return time.clock_gettime(time.CLOCK_BOOTTIME)
+
+
+def relay_calls(path):
+    """(time, thread, function, arguments) of every call in a relay trace."""
+    calls = []
+    pattern = re.compile(r"^(\d+\.\d+):(?:[0-9a-f]+:)?([0-9a-f]+):Call ([\w.]+)\((.*)\) ret=")
+    with open(path, encoding="latin-1") as trace:
+        for line in trace:
+            match = pattern.match(line)
+            if match:
+                calls.append((float(match.group(1)), match.group(2), match.group(3).lower(), match.group(4)))
+    return calls
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))] if ordered else float("nan")
+
+
+def run_wakes(label, command, seconds, moves):
+    """Wakes a second of one program at rest, and for a program that draws (moves > 0) the time
+    from a movement from rest to its first frame, from Wine's relay trace."""
+    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude", "/d",
+                    ";".join(RELAY_INCLUDE), "/f"], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
+    trace_path = os.path.join(os.environ["WINEPREFIX"], f"relay_{label}.log")
+    waits = {name.lower() for name in RELAY_WAITS}
+    with open(trace_path, "wb") as trace:
+        process = subprocess.Popen(["wine", *command], stdout=subprocess.DEVNULL, stderr=trace,
+                                   cwd=os.environ["WINEPREFIX"],
+                                   env=dict(os.environ, WINEDEBUG="+timestamp,+tid,+relay"))
+        try:
+            time.sleep(SETTLE_SECONDS)
+            if process.poll() is not None:
+                sys.exit(f"screen_bench: {label} ended early with {process.returncode}")
+            begin = boot_seconds()
+            time.sleep(seconds)
+            end = boot_seconds()
+            moved = []
+            for k in range(moves):
+                # The last burst dies within a second; then both workers are at rest.
+                time.sleep(1.6)
+                moved.append(boot_seconds())
+                subprocess.run(["xdotool", "mousemove", str(STILL_CURSOR[0] + 30 * (k % 2 == 0)),
+                                str(STILL_CURSOR[1])], check=True)
+            time.sleep(0.5)
+        finally:
+            if process.poll() is None:
+                process.kill()
+            process.wait()
+    time.sleep(1)
+    calls = relay_calls(trace_path)
+    os.remove(trace_path)
+    at_rest = [c for c in calls if begin <= c[0] < end and c[2] in waits]
+    threads = {}
+    for call in at_rest:
+        threads[call[1]] = threads.get(call[1], 0) + 1
+    name = f"wakes: {label}"
+    total = len(at_rest) / (end - begin)
+    busiest = max(threads.values(), default=0) / (end - begin)
+    rows = [[f"{name}, wakes a second at rest, all threads", f"{total:.2f}",
+             f"at most {WAKES_TARGET}" if label == "program" else "",
+             ("met" if total <= WAKES_TARGET else "missed") if label == "program" else ""],
+            [f"{name}, wakes a second at rest, busiest thread", f"{busiest:.2f}", "", ""]]
+    if moves:
+        frames = [c[0] for c in calls if c[2] == "gdi32.bitblt" and c[3].endswith(SRCINVERT)]
+        delays = []
+        for t in moved:
+            later = [f for f in frames if f >= t]
+            if later:
+                delays.append(1000 * (later[0] - t))
+        p99 = percentile(delays, 0.99)
+        rows += [[f"{name}, first movement to first frame, p50", f"{percentile(delays, 0.5):.1f} ms", "", ""],
+                 [f"{name}, first movement to first frame, p99 ({len(delays)} of {moves})", f"{p99:.1f} ms",
+                  f"at most {FIRST_FRAME_TARGET_MS:.1f} ms" if label == "program" else "",
+                  ("met" if p99 <= FIRST_FRAME_TARGET_MS and len(delays) == moves else "missed")
+                  if label == "program" else ""]]
     return rows
 
 
@@ -273,6 +372,13 @@ def run_inside(args, layer):
             return status
         if not layer and args.idle_rounds > 0:
             rows += run_idle(exes, args.idle_seconds, args.idle_rounds)
+        if not layer and args.wake_seconds > 0:
+            print(f"Wakes, {args.wake_seconds:.0f} s at rest each, then {args.first_moves} movements "
+                  f"from rest (relay trace):", flush=True)
+            rows += run_wakes("floor", [exes["floor"]], args.wake_seconds, 0)
+            rows += run_wakes("program", [exes["program"]], args.wake_seconds, args.first_moves)
+            if "before" in exes:
+                rows += run_wakes("before", [exes["before"]], args.wake_seconds, args.first_moves)
         rows += run_memory(exes, layer)
         with open(os.environ[ROWS], "w", encoding="utf-8") as out:
             json.dump(rows, out)

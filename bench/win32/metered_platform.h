@@ -74,7 +74,9 @@ public:
     TickTime Now() override { return inner_.Now(); }
     void WaitUntil(TickTime deadline) override { inner_.WaitUntil(deadline); }
     void HoldFineTimer(bool hold) override { inner_.HoldFineTimer(hold); }
-    int IdleWaitMs() override { return inner_.IdleWaitMs(); }
+    bool IdleWaits() override { return inner_.IdleWaits(); }
+    bool WaitForWake(Worker worker, TickTime deadline) override { return inner_.WaitForWake(worker, deadline); }
+    void Wake(Worker worker) override { inner_.Wake(worker); }
     std::uint32_t CurrentTime() override { return inner_.CurrentTime(); }
     SparkLayer* Layer() override { return inner_.Layer(); }
 
@@ -133,7 +135,7 @@ public:
     // A render tick is timed from the end of one wait to the start of the next; with no idle wait,
     // every tick of the render worker ends in a wait.
     void WaitUntil(TickTime deadline) override;
-    int IdleWaitMs() override { return 0; }
+    bool IdleWaits() override { return false; }
 
     // The input worker's waits for the engine lock, and the render worker's ticks, in ms.
     std::vector<double> LockWaits();

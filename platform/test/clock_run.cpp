@@ -68,7 +68,7 @@ ClockRun RunWorkersOnClock(TestPlatform& platform, TickTime length, std::functio
         run.frames.push_back(platform.Now());
     });
     // As in the program, the render worker waits for the first spark instead of ticking.
-    platform.SetIdleWaitMs(static_cast<int>(std::chrono::milliseconds(TestPlatform::kWaitBound).count()));
+    platform.SetIdleWaits(true);
     CSparkEngine engine;
     const TickTime begin = platform.Now();
     const auto pastTheEnd = [end = begin + length](TickTime t) { return t >= end; };

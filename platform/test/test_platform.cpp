@@ -453,12 +453,85 @@ void TestPlatform::Block(TickTime ends, TickTime deadline)
     const std::uint64_t generation = wakeGeneration_;
     const std::uint64_t ticket = ++nextTicket_;
     ++sleepersSinceWake_;
-    waiters_.push_back({ticket, ends, deadline});
+    waiters_.push_back({ticket, ends, deadline, std::nullopt});
     ReleaseFirstWaiter();
     changed_.notify_all();
     changed_.wait(lock, [this, generation, ticket] { return wakeGeneration_ != generation || released_ == ticket; });
     std::erase_if(waiters_, [ticket](const Waiter& w) { return w.ticket == ticket; });
     time_ = std::max(time_, ends);
+}
+
+bool TestPlatform::ApplyMouseEvents(TickTime until)
+{
+    while (!mouseEvents_.empty() && mouseEvents_.front().at <= until) {
+        const MouseEvent event = std::move(mouseEvents_.front());
+        mouseEvents_.pop_front();
+        time_ = std::max(time_, event.at);
+        cursorX_ = event.x;
+        cursorY_ = event.y;
+        buttonReadings_.insert(buttonReadings_.end(), event.buttonReadings.begin(), event.buttonReadings.end());
+        if (event.buttonSteady) {
+            buttonSteady_ = *event.buttonSteady;
+        }
+        if (event.reported && WakeLocked(Worker::Input)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TestPlatform::WaitForWake(Worker worker, TickTime deadline)
+{
+    std::unique_lock lock(mutex_);
+    Track(Kind::Unknown);
+    ++(worker == Worker::Render ? counts_.renderIdleWaits : counts_.inputIdleWaits);
+    bool& wake = wakes_[static_cast<int>(worker)];
+    const bool bounded = deadline != TickTime::max();
+    if (!wake && freeRunning_ && bounded) {
+        time_ = std::max(time_, deadline);
+        lock.unlock();
+        std::this_thread::yield();
+        return false;
+    }
+    if (!wake) {
+        const std::uint64_t generation = wakeGeneration_;
+        const std::uint64_t ticket = ++nextTicket_;
+        ++sleepersSinceWake_;
+        waiters_.push_back({ticket, deadline, deadline, worker});
+        ReleaseFirstWaiter();
+        changed_.notify_all();
+        changed_.wait(lock, [&] {
+            return wake || (bounded && (wakeGeneration_ != generation || released_ == ticket));
+        });
+        std::erase_if(waiters_, [ticket](const Waiter& w) { return w.ticket == ticket; });
+    }
+    if (std::exchange(wake, false)) {
+        return true;
+    }
+    time_ = std::max(time_, deadline);
+    return false;
+}
+
+void TestPlatform::Wake(Worker worker)
+{
+    std::lock_guard lock(mutex_);
+    WakeLocked(worker);
+}
+
+bool TestPlatform::WakeLocked(Worker worker)
+{
+    wakes_[static_cast<int>(worker)] = true;
+    changed_.notify_all();
+    // The woken worker runs from now on: the clock waits for it to wait again.
+    return std::erase_if(waiters_, [worker](const Waiter& w) { return w.idle == worker; }) > 0;
+}
+
+void TestPlatform::ReportMouseInput() { Wake(Worker::Input); }
+
+void TestPlatform::ScheduleMouse(MouseEvent event)
+{
+    std::lock_guard lock(mutex_);
+    mouseEvents_.push_back(std::move(event));
 }
 
 TickTime TestPlatform::WallAt(TickTime t) const
@@ -500,6 +573,9 @@ void TestPlatform::ReleaseFirstWaiter()
     const Waiter& first = *std::min_element(waiters_.begin(), waiters_.end(), [](const Waiter& a, const Waiter& b) {
         return std::tie(a.ends, a.deadline, a.ticket) < std::tie(b.ends, b.deadline, b.ticket);
     });
+    if (ApplyMouseEvents(std::min(first.ends, clockUntil_))) {
+        return;
+    }
     if (first.ends > clockUntil_) {
         clockReached_ = true;
     } else {
@@ -598,16 +674,16 @@ SparkLayer* TestPlatform::Layer() { return layer_.get(); }
 
 TestPlatform::LayerRecord TestPlatform::GetLayerRecord() { return layer_ ? layer_->Get() : LayerRecord{}; }
 
-int TestPlatform::IdleWaitMs()
+bool TestPlatform::IdleWaits()
 {
     std::lock_guard lock(mutex_);
-    return idleWaitMs_;
+    return idleWaits_;
 }
 
-void TestPlatform::SetIdleWaitMs(int milliseconds)
+void TestPlatform::SetIdleWaits(bool idleWaits)
 {
     std::lock_guard lock(mutex_);
-    idleWaitMs_ = milliseconds;
+    idleWaits_ = idleWaits;
 }
 
 std::uint32_t TestPlatform::CurrentTime()

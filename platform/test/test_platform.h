@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,11 @@ public:
     TickTime Now() override;
     void WaitUntil(TickTime deadline) override;
     void HoldFineTimer(bool hold) override;
-    int IdleWaitMs() override;
+    bool IdleWaits() override;
+    // Ends at its deadline also when the test wakes the sleepers, or at once while free-running;
+    // without a deadline only a wake ends it.
+    bool WaitForWake(Worker worker, TickTime deadline) override;
+    void Wake(Worker worker) override;
     std::uint32_t CurrentTime() override;
     SparkLayer* Layer() override;
 
@@ -84,8 +89,23 @@ public:
     // follows the wall clock when given an absolute due time.
     void SetTime(std::uint32_t seconds);
     void StepWallClock(TickTime at, TickTime by);
-    // What IdleWaitMs answers: 0 (the default) keeps the render worker sleeping one tick at a time.
-    void SetIdleWaitMs(int milliseconds);
+    // What IdleWaits answers: false (the default) keeps both workers ticking while idle.
+    void SetIdleWaits(bool idleWaits);
+    // The system reports a movement or a press of the mouse, which wakes the input worker's idle
+    // wait; SetCursor alone moves the cursor without a report, as another program may.
+    void ReportMouseInput();
+    // What the mouse does at a time of the clock while it runs on its own (RunClockUntil): the
+    // cursor moves there, the button readings are queued and the steady reading set, and the
+    // system reports it or not.
+    struct MouseEvent {
+        TickTime at;
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        bool reported = true;
+        std::vector<std::uint16_t> buttonReadings;
+        std::optional<std::uint16_t> buttonSteady;
+    };
+    void ScheduleMouse(MouseEvent event);
     // Runs on the worker's thread at the start of every cursor query or screen take, or of every
     // fullscreen check of the render worker's (one a tick while sparks are in the air).
     void OnCursorQuery(std::function<void()> hook);
@@ -153,6 +173,8 @@ public:
         int errorBoxes = 0;
         int renderSleeps = 0; // waits for a tick's due time
         int inputSleeps = 0;
+        int renderIdleWaits = 0; // waits for a wake
+        int inputIdleWaits = 0;
         int fineTimerHolds = 0;
         int fineTimerReleases = 0;
         int renderThreads = 0; // distinct threads that ever worked as render workers
@@ -194,6 +216,11 @@ private:
     // A worker's wait for a wake or the clock to reach `ends` (modelled already), its tick due at
     // `deadline`.
     void Block(TickTime ends, TickTime deadline);
+    // Applies the mouse events due by `until`; true when one woke an idle wait of the input
+    // worker. Called with mutex_.
+    bool ApplyMouseEvents(TickTime until);
+    // Sets the worker's wake; true when that ended an idle wait of it. Called with mutex_.
+    bool WakeLocked(Worker worker);
     // The wall clock at a time of the platform's clock, and the first time at or after `from` at
     // which it reads `wall` or later. Called with mutex_.
     TickTime WallAt(TickTime t) const;
@@ -221,7 +248,9 @@ private:
         TickTime by;
     };
     std::vector<WallStep> wallSteps_;
-    int idleWaitMs_ = 0;
+    bool idleWaits_ = false;
+    bool wakes_[2] = {}; // kept for each Worker until its next idle wait
+    std::deque<MouseEvent> mouseEvents_;
     std::unique_ptr<RecordingLayer> layer_;
     std::function<void()> onCursorQuery_;
     std::function<void()> onTakeScreen_;
@@ -232,6 +261,7 @@ private:
         std::uint64_t ticket;
         TickTime ends;
         TickTime deadline;
+        std::optional<Worker> idle; // an idle wait for this worker's wake
     };
     std::vector<Waiter> waiters_;
     std::uint64_t nextTicket_ = 0;

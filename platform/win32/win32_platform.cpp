@@ -256,6 +256,19 @@ Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display, GdiObjec
       layer_(display == SparkDisplay::Layer ? Win32Layer::Create() : nullptr),
       highResolutionWaits_(WaitTimer().HighResolution())
 {
+    for (void*& wake : wakes_) {
+        wake = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    }
+}
+
+Win32Platform::~Win32Platform()
+{
+    mouseWake_.reset();
+    for (void* wake : wakes_) {
+        if (wake != nullptr) {
+            ::CloseHandle(wake);
+        }
+    }
 }
 
 CallCost ScreenCopyCost(bool composited) { return composited ? kCompositedScreenCopyCost : kScreenCopyCost; }
@@ -363,6 +376,70 @@ void Win32Platform::WaitUntil(TickTime deadline)
 {
     thread_local WaitTimer timer;
     timer.WaitUntil(deadline);
+}
+
+namespace {
+
+// Asks Windows to run the process for efficiency (lower clocks, efficient cores) or lets it go
+// back to full speed: SetProcessInformation with ProcessPowerThrottling, Windows 10 1709 and
+// later. Where the call is missing, nothing changes.
+void RunForEfficiency(bool efficient)
+{
+    struct PowerThrottlingState {
+        ULONG version;
+        ULONG controlMask;
+        ULONG stateMask;
+    };
+    constexpr int kProcessPowerThrottling = 4;
+    constexpr ULONG kThrottlingVersion = 1;
+    constexpr ULONG kExecutionSpeed = 0x1;
+    using SetInformationCall = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+    static const auto call = reinterpret_cast<SetInformationCall>(reinterpret_cast<void (*)()>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetProcessInformation")));
+    if (call == nullptr) {
+        return;
+    }
+    PowerThrottlingState state{kThrottlingVersion, kExecutionSpeed, efficient ? kExecutionSpeed : 0};
+    call(::GetCurrentProcess(), kProcessPowerThrottling, &state, sizeof state);
+}
+
+} // namespace
+
+// Without both events the workers tick as ever.
+bool Win32Platform::IdleWaits() { return wakes_[0] != nullptr && wakes_[1] != nullptr; }
+
+bool Win32Platform::WaitForWake(Worker worker, TickTime deadline)
+{
+    void* const wake = wakes_[static_cast<int>(worker)];
+    if (worker == Worker::Input) {
+        std::lock_guard lock(mouseWakeMutex_);
+        if (!mouseWakeTried_) {
+            mouseWakeTried_ = true;
+            mouseWake_ = MouseWake::Start(wake);
+        }
+    }
+    DWORD timeout = INFINITE;
+    if (deadline != TickTime::max()) {
+        const TickTime left = std::max(deadline - PerformanceCounterNow(), TickTime::zero());
+        timeout = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    // While the render worker waits for work nothing is drawn: the process may run for efficiency
+    // until its next frame, and gives that up before it.
+    if (worker == Worker::Render) {
+        RunForEfficiency(true);
+    }
+    const bool woken = ::WaitForSingleObject(wake, timeout) == WAIT_OBJECT_0;
+    if (worker == Worker::Render) {
+        RunForEfficiency(false);
+    }
+    return woken;
+}
+
+void Win32Platform::Wake(Worker worker)
+{
+    if (void* const wake = wakes_[static_cast<int>(worker)]; wake != nullptr) {
+        ::SetEvent(wake);
+    }
 }
 
 void Win32Platform::HoldFineTimer(bool hold)

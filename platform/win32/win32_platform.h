@@ -8,6 +8,7 @@
 #include "batched_surface.h"
 #include "platform.h"
 #include "win32_layer.h"
+#include "win32_mouse_wake.h"
 #include "win32_tick_timer.h"
 
 // How a tick reaches the screen: one GetPixel or SetPixel per pixel, or frame-batched, with one
@@ -49,6 +50,9 @@ public:
     // from `objects`, which outlives the platform and every screen it hands out.
     explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess, SparkDisplay display = SparkDisplay::Screen,
                            GdiObjects& objects = SystemGdiObjects());
+    ~Win32Platform() override;
+    Win32Platform(const Win32Platform&) = delete;
+    Win32Platform& operator=(const Win32Platform&) = delete;
 
     // The device context is taken only once a tick touches the screen; destroying the surface
     // puts back what it wrote and releases it.
@@ -68,9 +72,11 @@ public:
     void WaitUntil(TickTime deadline) override;
     // Where waits are not high-resolution, the system timer at 1 ms.
     void HoldFineTimer(bool hold) override;
-    // A quarter of a second: stops and starts wake the render worker at once, and a run state
-    // written anywhere else is still seen soon.
-    int IdleWaitMs() override { return 250; }
+    bool IdleWaits() override;
+    // On an event of the worker's own, with a timeout counted on the performance counter; the
+    // input worker's event is also set by the mouse (MouseWake, started at its first wait).
+    bool WaitForWake(Worker worker, TickTime deadline) override;
+    void Wake(Worker worker) override;
     std::uint32_t CurrentTime() override;
     SparkLayer* Layer() override { return layer_.get(); }
 
@@ -81,6 +87,11 @@ private:
     std::unique_ptr<Win32Layer> layer_;
     bool highResolutionWaits_;
     FineTimerHold fineTimer_;
+    // Auto-reset events, one for each Worker.
+    void* wakes_[2] = {};
+    std::mutex mouseWakeMutex_;
+    bool mouseWakeTried_ = false;
+    std::unique_ptr<MouseWake> mouseWake_;
     // The window last found in front, and what was learnt of it.
     std::mutex foregroundMutex_;
     void* foreground_ = nullptr;

@@ -48,22 +48,42 @@ WaitTimer::~WaitTimer()
     }
 }
 
-bool WaitTimer::Arm(std::int64_t due)
-{
-    LARGE_INTEGER time{};
-    time.QuadPart = due;
-    armed_ = timer_ != nullptr && ::SetWaitableTimer(timer_, &time, 0, nullptr, nullptr, FALSE);
-    return armed_;
-}
+namespace {
 
-void WaitTimer::AwaitFired(TickTime bound)
-{
-    // Rounded up to the millisecond of the wait calls.
-    const auto milliseconds = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(bound).count());
-    if (!armed_ || ::WaitForSingleObject(timer_, milliseconds) == WAIT_FAILED) {
-        ::Sleep(milliseconds);
+// The timer as WaitForDeadline hands waits to it.
+class ArmedTimer final : public OneShotTimer {
+public:
+    explicit ArmedTimer(HANDLE timer) : timer_(timer) {}
+
+    TickTime SteadyNow() override { return PerformanceCounterNow(); }
+    bool Arm(std::int64_t due) override
+    {
+        LARGE_INTEGER time{};
+        time.QuadPart = due;
+        armed_ = timer_ != nullptr && ::SetWaitableTimer(timer_, &time, 0, nullptr, nullptr, FALSE);
+        return armed_;
     }
-    armed_ = false;
+    void AwaitFired(TickTime bound) override
+    {
+        // Rounded up to the millisecond of the wait calls.
+        const auto milliseconds = static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(bound).count());
+        if (!armed_ || ::WaitForSingleObject(timer_, milliseconds) == WAIT_FAILED) {
+            ::Sleep(milliseconds);
+        }
+        armed_ = false;
+    }
+
+private:
+    HANDLE timer_;
+    bool armed_ = false;
+};
+
+} // namespace
+
+void WaitTimer::WaitUntil(TickTime deadline)
+{
+    ArmedTimer timer(timer_);
+    WaitForDeadline(timer, deadline);
 }
 
 namespace {

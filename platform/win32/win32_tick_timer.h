@@ -10,26 +10,21 @@ TickTime PerformanceCounterNow();
 // 1803 and later) ends a wait within a fraction of a millisecond of it. Any other wait ends on
 // the system timer's interrupt, 15.625 ms apart unless the process asks for a finer one
 // (FineTimerHold).
-class WaitTimer final : public OneShotTimer {
+class WaitTimer {
 public:
     // allowHighResolution false: as on a system that refuses the high-resolution flag.
     explicit WaitTimer(bool allowHighResolution = true);
-    ~WaitTimer() override;
+    ~WaitTimer();
     WaitTimer(const WaitTimer&) = delete;
     WaitTimer& operator=(const WaitTimer&) = delete;
 
     bool HighResolution() const { return highResolution_; }
     // Returns at once when the due time has passed; never before it.
-    void WaitUntil(TickTime deadline) { WaitForDeadline(*this, deadline); }
-
-    TickTime SteadyNow() override { return PerformanceCounterNow(); }
-    bool Arm(std::int64_t due) override;
-    void AwaitFired(TickTime bound) override;
+    void WaitUntil(TickTime deadline);
 
 private:
     void* timer_ = nullptr;
     bool highResolution_ = false;
-    bool armed_ = false;
 };
 
 // What asks the system for a finer timer and gives it back: timeBeginPeriod and timeEndPeriod.

@@ -81,6 +81,8 @@ public:
     void ShowErrorBox(std::string_view caption, std::string_view text) override { real_.ShowErrorBox(caption, text); }
     TickTime Now() override { return real_.Now(); }
     void WaitUntil(TickTime deadline) override { real_.WaitUntil(deadline); }
+    bool WaitForWake(Worker worker, TickTime deadline) override { return real_.WaitForWake(worker, deadline); }
+    void Wake(Worker worker) override { real_.Wake(worker); }
     std::uint32_t CurrentTime() override { return real_.CurrentTime(); }
 
     std::int32_t cursorX = 0;

@@ -73,18 +73,17 @@ TEST_F(RenderWorkerTest, ExpiredSparksLeaveTheListAndTheScreenInTheirTick)
 }
 
 // Where the platform lets it, the render worker with nothing in the air waits instead of waking
-// every tick. The wait is an hour here: only a wake can end it in the test's time.
+// every tick, with no deadline: only a wake ends it.
 class IdleRenderWorkerTest : public RenderWorkerTest {
 protected:
     void SetUp() override
     {
         RenderWorkerTest::SetUp();
-        platform_.SetIdleWaitMs(3600 * 1000);
+        platform_.SetIdleWaits(true);
         g_inputState = STATE_STOPPED;
         g_renderState = STATE_RUNNING;
-        const std::uint64_t waits = RenderIdleWaits();
         ASSERT_TRUE(engine_.StartRenderWorker());
-        ASSERT_TRUE(platform_.AwaitCounts([waits](const auto&) { return RenderIdleWaits() > waits; }));
+        ASSERT_TRUE(platform_.AwaitCounts([](const auto& c) { return c.renderIdleWaits > 0; }));
         EXPECT_EQ(platform_.GetCounts().renderSleeps, 0) << "an idle tick slept a tick";
     }
 };
@@ -97,7 +96,8 @@ TEST_F(IdleRenderWorkerTest, ABurstOfTheInputWorkerWakesItAndItDrawsAtOnce)
     platform_.SetButtonSteady(0x8000);
     g_inputState = STATE_RUNNING;
     ASSERT_TRUE(engine_.StartInputWorker());
-    ASSERT_TRUE(platform_.AwaitSleepers(2)) << "the render worker did not wake for the burst";
+    ASSERT_TRUE(platform_.AwaitCounts([](const auto& c) { return c.renderSleeps > 0 && c.inputSleeps > 0; }))
+        << "the render worker did not wake for the burst";
     EXPECT_FALSE(g_sparks.empty());
     EXPECT_FALSE(ScreenIsBackground()) << "the burst was not drawn";
     EXPECT_EQ(platform_.GetCounts().renderSleeps, 1) << "with sparks in the air it sleeps a tick";
@@ -111,7 +111,7 @@ TEST_F(IdleRenderWorkerTest, OnceTheLastSparkIsGoneTheScreenIsGivenBackAndTakenA
     g_screenHeight = kHeight;
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        const std::uint64_t waits = RenderIdleWaits();
+        const int waits = platform_.GetCounts().renderIdleWaits;
         int sleeps = platform_.GetCounts().renderSleeps;
         {
             std::lock_guard lock(g_engineLock);
@@ -119,9 +119,9 @@ TEST_F(IdleRenderWorkerTest, OnceTheLastSparkIsGoneTheScreenIsGivenBackAndTakenA
             SpawnSparks("MouseClick");
         }
         WakeRenderWorker();
-        while (RenderIdleWaits() == waits) {
+        while (platform_.GetCounts().renderIdleWaits == waits) {
             ASSERT_TRUE(platform_.AwaitCounts(
-                [&](const auto& c) { return c.renderSleeps > sleeps || RenderIdleWaits() > waits; }));
+                [&](const auto& c) { return c.renderSleeps > sleeps || c.renderIdleWaits > waits; }));
             sleeps = platform_.GetCounts().renderSleeps;
             platform_.WakeSleepers();
         }
@@ -136,10 +136,10 @@ TEST_F(IdleRenderWorkerTest, AStopOrAStartEndsTheWait)
     SeedRandom(77);
     const int firstAfterSeed = NextRandom();
     SeedRandom(1);
-    const std::uint64_t waits = RenderIdleWaits();
+    const int waits = platform_.GetCounts().renderIdleWaits;
     platform_.SetTime(77);
     ASSERT_TRUE(engine_.StartRenderWorker()) << "a start while it lives";
-    ASSERT_TRUE(platform_.AwaitCounts([waits](const auto&) { return RenderIdleWaits() > waits; }));
+    ASSERT_TRUE(platform_.AwaitCounts([waits](const auto& c) { return c.renderIdleWaits > waits; }));
     EXPECT_EQ(NextRandom(), firstAfterSeed) << "it started over with the new seed";
     engine_.ToggleAnimation();
     EXPECT_TRUE(WaitForWorkers(TestPlatform::kWaitBound)) << "the stop did not end the wait";

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+
+// Sets an event whenever the system reports input from a mouse: any movement, press or release,
+// whichever window it goes to. Raw input (RIDEV_INPUTSINK) on a message-only window of a thread of
+// its own; the thread only signals. A cursor moved by a program, a pen or a remote session may
+// come without such a report.
+class MouseWake {
+public:
+    // nullptr when the thread, its window or the registration cannot be made. The event outlives
+    // the object.
+    static std::unique_ptr<MouseWake> Start(void* event);
+    ~MouseWake();
+    MouseWake(const MouseWake&) = delete;
+    MouseWake& operator=(const MouseWake&) = delete;
+
+private:
+    class Thread;
+    explicit MouseWake(std::unique_ptr<Thread> thread);
+    std::unique_ptr<Thread> thread_;
+};
