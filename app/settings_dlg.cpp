@@ -182,10 +182,7 @@ BOOL CSettingsDlg::OnInitDialog()
         SetTimer(m_hWnd, kTrayRetryTimer, kTrayRetryInterval, nullptr);
     }
 
-    g_renderState = STATE_RUNNING;
-    g_inputState = STATE_RUNNING;
-    m_engine.StartRenderWorker();
-    m_engine.StartInputWorker();
+    m_engine.StartAnimation();
     return TRUE;
 }
 
@@ -233,8 +230,7 @@ void CSettingsDlg::HideAndResumeInput()
 {
     AddTrayIcon(m_hWnd);
     ShowWindow(SW_HIDE);
-    g_inputState = STATE_RUNNING;
-    m_engine.StartInputWorker();
+    m_engine.ResumeNewSparks();
 }
 
 Handled CSettingsDlg::OnSysCommand(UINT id, LPARAM)
@@ -334,7 +330,7 @@ void CSettingsDlg::OnEndSession(bool ending)
 void CSettingsDlg::ShowTrayMenu()
 {
     const CMenu menu(CreatePopupMenu());
-    const UINT animationCheck = g_renderState == STATE_RUNNING ? MF_CHECKED : MF_UNCHECKED;
+    const UINT animationCheck = m_engine.AnimationRunning() ? MF_CHECKED : MF_UNCHECKED;
     AppendMenuW(menu.Get(), MF_STRING, IDM_TRAY_ABOUT, L"" EMBERWISP_PRODUCT_NAME);
     AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu.Get(), MF_STRING, IDM_TRAY_SETTINGS, L"Настройки");
@@ -357,7 +353,7 @@ void CSettingsDlg::OnTrayAbout() { ShowAboutBox(); }
 void CSettingsDlg::OnTraySettings()
 {
     // No new sparks while the window shows; those in flight go on.
-    g_inputState = STATE_STOPPED;
+    m_engine.PauseNewSparks();
     // Placed when it first shows, not when it was made hidden at the start, perhaps before
     // there was a taskbar; later it opens where the user left it.
     if (!m_placed) {
@@ -405,8 +401,7 @@ void CSettingsDlg::OnApplyClicked()
     AddTrayIcon(m_hWnd);
     ShowWindow(SW_HIDE);
     m_engine.SetSettings(ReadControls());
-    g_inputState = STATE_RUNNING;
-    m_engine.StartInputWorker();
+    m_engine.ResumeNewSparks();
 }
 
 void CSettingsDlg::OnDefaultsClicked() { FillControls(m_engine.GetDefaults()); }
@@ -421,12 +416,9 @@ void CSettingsDlg::OnSwatchClicked()
 
 void CSettingsDlg::OnSparkMotionClicked()
 {
-    if (IsDlgButtonChecked(m_hWnd, IDC_SPARK_MOTION) == BST_CHECKED) {
-        g_renderState = STATE_RUNNING;
-        m_engine.StartRenderWorker();
-    } else {
-        g_renderState = STATE_STOPPED;
-        WakeRenderWorker();
+    const bool on = IsDlgButtonChecked(m_hWnd, IDC_SPARK_MOTION) == BST_CHECKED;
+    m_engine.SetMotion(on);
+    if (!on) {
         SetCheck(m_hWnd, IDC_CLICK_ENABLED, false);
         SetCheck(m_hWnd, IDC_MOVE_ENABLED, false);
     }

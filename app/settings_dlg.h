@@ -7,6 +7,7 @@
 #include "dialog.h"
 #include "gdi.h"
 #include "settings.h"
+#include "spark_engine.h"
 
 // The colour the swatch shows, and the colour Apply carries into the settings. Black until the
 // controls are first filled. Used on the user-interface thread only.

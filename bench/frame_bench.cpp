@@ -17,6 +17,7 @@
 #include "recording_surface.h"
 #include "renderer.h"
 #include "settings.h"
+#include "spark_engine.h"
 #include "spark.h"
 #include "test_platform.h"
 #include "workers.h"

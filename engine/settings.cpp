@@ -62,12 +62,4 @@ TickTime TickPeriod()
     return TickTime{std::chrono::seconds(1)} / (rate < 1 ? 1 : rate);
 }
 
-CSparkEngine::CSparkEngine() { LoadDefaults(); }
-
-SparkSettings CSparkEngine::GetDefaults() const { return kDefaults; }
-
-void CSparkEngine::SetSettings(SparkSettings s)
-{
-    std::lock_guard lock(g_engineLock);
-    g_settings = s;
-}
+SparkSettings DefaultSettings() { return kDefaults; }

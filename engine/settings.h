@@ -63,31 +63,11 @@ extern std::atomic<std::int32_t> g_inputState;
 // Guards g_settings, the spark list, the cursor samples and the random generator.
 extern std::mutex g_engineLock;
 
+// The settings the program ships, and the live settings set to them.
+SparkSettings DefaultSettings();
 void LoadDefaults();
 
 // The time from one tick of a worker to the next: a second / refreshRate, as if refreshRate were
 // 1 when it is below 1; above 1000 ticks a second, none: the workers tick without pause. The
 // caller holds g_engineLock: a worker reads the rate at the end of its tick.
 TickTime TickPeriod();
-
-// The facade through which the user interface reaches the engine.
-class CSparkEngine {
-public:
-    CSparkEngine();
-
-    SparkSettings GetDefaults() const;
-    void SetSettings(SparkSettings s);
-
-    // Each caller first writes STATE_RUNNING into the worker's run state. Returns false only when
-    // no thread could be started.
-    bool StartRenderWorker();
-    bool StartInputWorker();
-
-    // The tray's animation command: stops both workers while the animation runs, and otherwise
-    // starts both.
-    void ToggleAnimation();
-
-    // The display's size changed: the input worker reads the screen's size again before its next
-    // tick, and frames from then on keep to it.
-    void DisplayChanged();
-};

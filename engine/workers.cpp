@@ -413,26 +413,11 @@ bool StopWorkers(std::chrono::milliseconds timeout)
     return WaitForWorkers(timeout);
 }
 
-bool CSparkEngine::StartRenderWorker() { return StartWorker(RenderSlot(), RenderWorker, WakeRenderWorker); }
-bool CSparkEngine::StartInputWorker() { return StartWorker(InputSlot(), InputWorker, WakeInputWorker); }
+bool StartRenderWorker() { return StartWorker(RenderSlot(), RenderWorker, WakeRenderWorker); }
+bool StartInputWorker() { return StartWorker(InputSlot(), InputWorker, WakeInputWorker); }
 
-void CSparkEngine::DisplayChanged()
+void DisplayChanged()
 {
     g_displayChanged = true;
     WakeInputWorker();
-}
-
-void CSparkEngine::ToggleAnimation()
-{
-    if (g_renderState == STATE_RUNNING) {
-        g_inputState = STATE_STOPPED;
-        g_renderState = STATE_STOPPED;
-        WakeRenderWorker();
-        WakeInputWorker();
-    } else {
-        g_renderState = STATE_RUNNING;
-        g_inputState = STATE_RUNNING;
-        StartRenderWorker();
-        StartInputWorker();
-    }
 }

@@ -77,6 +77,13 @@ void WakeInputWorker();
 inline constexpr int kRestTicksBeforeIdle = 8;
 inline constexpr std::chrono::milliseconds kIdlePollInterval{250};
 
+// Start a worker, or make the living one start over; each caller first writes STATE_RUNNING into
+// the worker's run state. False only when no thread could be started.
+bool StartRenderWorker();
+bool StartInputWorker();
+// The display's size changed: the input worker reads it again before its next tick.
+void DisplayChanged();
+
 bool IsRenderWorkerAlive();
 bool IsInputWorkerAlive();
 

@@ -24,6 +24,7 @@
 #include "preview_image.h"
 #include "renderer.h"
 #include "settings.h"
+#include "spark_engine.h"
 #include "spark.h"
 #include "test_platform.h"
 #include "workers.h"

@@ -13,6 +13,7 @@
 #include "emitter.h"
 #include "renderer.h"
 #include "settings.h"
+#include "spark_engine.h"
 #include "spark.h"
 #include "win32_platform.h"
 #include "workers.h"

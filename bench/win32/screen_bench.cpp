@@ -14,6 +14,7 @@
 #include "bench_stats.h"
 #include "scenarios.h"
 #include "settings.h"
+#include "spark_engine.h"
 #include "tick_bench.h"
 #include "workers.h"
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "settings.h"
+#include "spark_engine.h"
 #include "spark.h"
 #include "workers.h"
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine_fixture.h"
+#include "spark_engine.h"
 #include "workers.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <climits>
 
 #include "engine_fixture.h"
+#include "spark_engine.h"
 
 namespace {
 

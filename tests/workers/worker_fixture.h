@@ -7,6 +7,7 @@
 #include "emitter.h"
 #include "renderer.h"
 #include "settings.h"
+#include "spark_engine.h"
 #include "spark.h"
 #include "test_platform.h"
 #include "workers.h"
