@@ -126,13 +126,6 @@ void TakeSparksOff(WorkerDisplay& screen)
     }
 }
 
-namespace {
-
-// Ticks in a row that found a fullscreen program in front. Guarded by g_engineLock.
-int g_fullscreenTicks = 0;
-
-} // namespace
-
 // With nothing in the air there is nothing to step, draw or remove: an idle tick leaves the
 // screen alone. While a fullscreen program is in front the animation pauses: its sparks are taken
 // off the screen and the list waits, unchanged, until the program has gone. In the tick it comes
@@ -150,12 +143,12 @@ void RenderTick(WorkerDisplay& screen)
     }
     SparkLayer* layer = screen.Layer();
     if (screen.OfPlatform().FullscreenProgramInFront()) {
-        if (++g_fullscreenTicks > 1 || layer != nullptr) {
+        if (++screen.fullscreenTicks > 1 || layer != nullptr) {
             TakeSparksOff(screen);
         }
         return;
     }
-    g_fullscreenTicks = 0;
+    screen.fullscreenTicks = 0;
     if (layer == nullptr) {
         RenderFrame(screen.Get());
         return;
@@ -168,20 +161,15 @@ void RenderTick(WorkerDisplay& screen)
 
 namespace {
 
-// Whether g_cursor's colour was read at its position. The colour only becomes the underColor of
-// the sparks a burst starts there, so it is read in the tick of a burst, before the burst, and not
-// in every tick; a layer needs no colour from the screen. Guarded by g_engineLock.
-bool g_cursorColorRead = true;
-
 // No burst is thrown over a fullscreen program.
 void SpawnAtCursor(WorkerDisplay& screen, std::string_view kind)
 {
     if (screen.OfPlatform().FullscreenProgramInFront()) {
         return;
     }
-    if (!g_cursorColorRead && screen.Layer() == nullptr) {
+    if (!screen.cursorColorRead && screen.Layer() == nullptr) {
         g_cursor.color = screen.Get().GetPixel(g_cursor.x, g_cursor.y);
-        g_cursorColorRead = true;
+        screen.cursorColorRead = true;
     }
     const std::size_t before = g_sparks.size();
     SpawnSparks(kind);
@@ -214,7 +202,7 @@ bool InputTick(WorkerDisplay& screen, bool& buttonHeld)
                 g_inputState = STATE_STOPPED;
                 WakeRenderWorker();
             }
-            g_cursorColorRead = false;
+            screen.cursorColorRead = false;
             const std::int64_t dx = std::llabs(std::int64_t{g_prevCursor.x} - g_cursor.x);
             const std::int64_t dy = std::llabs(std::int64_t{g_prevCursor.y} - g_cursor.y);
             if (dx >= s.cursorSensitivity || dy >= s.cursorSensitivity) {

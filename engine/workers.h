@@ -46,6 +46,14 @@ public:
         picture_ = {};
     }
 
+    // The worker's own state between its ticks, guarded by g_engineLock. The render worker's:
+    // ticks in a row that found a fullscreen program in front. The input worker's: whether
+    // g_cursor's colour was read at its position; the colour only becomes the underColor of the
+    // sparks a burst starts there, so it is read in the tick of a burst, before the burst, and not
+    // in every tick, and a layer needs no colour from the screen.
+    int fullscreenTicks = 0;
+    bool cursorColorRead = true;
+
 private:
     Platform& platform_;
     std::unique_ptr<PixelSurface> screen_;
