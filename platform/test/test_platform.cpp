@@ -388,7 +388,10 @@ TickTime TestPlatform::Now()
 // a relative due time counts on it, an absolute one on the wall clock, which may step meanwhile.
 class TestPlatform::ModelTimer final : public OneShotTimer {
 public:
-    ModelTimer(TestPlatform& owner, TickTime deadline) : owner_(owner), deadline_(deadline) {}
+    ModelTimer(TestPlatform& owner, TickTime deadline, Kind kind) : owner_(owner), deadline_(deadline), kind_(kind) {}
+
+    // Whether a wait has begun: the first one counts the sleep.
+    bool Waited() const { return waited_; }
 
     TickTime SteadyNow() override { return owner_.Now(); }
     bool Arm(std::int64_t due) override
@@ -414,14 +417,17 @@ public:
             }
         }
         armed_ = false;
-        owner_.Block(ends, deadline_);
+        owner_.Block(ends, deadline_, waited_ ? std::nullopt : std::optional<Kind>(kind_));
+        waited_ = true;
     }
 
 private:
     TestPlatform& owner_;
     TickTime deadline_;
+    Kind kind_;
     TickTime fires_{};
     bool armed_ = false;
+    bool waited_ = false;
 };
 
 void TestPlatform::WaitUntil(TickTime deadline)
@@ -430,20 +436,26 @@ void TestPlatform::WaitUntil(TickTime deadline)
     {
         std::lock_guard lock(mutex_);
         kind = Track(Kind::Unknown);
-        ++(kind == Kind::Render ? counts_.renderSleeps : counts_.inputSleeps);
-        waitDeadlines_.push_back(deadline);
     }
-    ModelTimer timer(*this, deadline);
+    ModelTimer timer(*this, deadline, kind);
     WaitForDeadline(timer, deadline);
+    // A wait whose deadline has passed still ends only when the test lets it.
+    if (!timer.Waited()) {
+        timer.AwaitFired(TickTime::zero());
+    }
     std::lock_guard lock(mutex_);
     if (kind != Kind::Unknown) {
         (kind == Kind::Render ? renderTickStarts_ : inputTickStarts_).push_back(time_);
     }
 }
 
-void TestPlatform::Block(TickTime ends, TickTime deadline)
+void TestPlatform::Block(TickTime ends, TickTime deadline, std::optional<Kind> sleep)
 {
     std::unique_lock lock(mutex_);
+    if (sleep) {
+        ++(*sleep == Kind::Render ? counts_.renderSleeps : counts_.inputSleeps);
+        waitDeadlines_.push_back(deadline);
+    }
     if (freeRunning_) {
         time_ = std::max(time_, ends);
         lock.unlock();

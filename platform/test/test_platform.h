@@ -214,8 +214,9 @@ private:
     // the clock's end reached. Called with mutex_.
     void ReleaseFirstWaiter();
     // A worker's wait for a wake or the clock to reach `ends` (modelled already), its tick due at
-    // `deadline`.
-    void Block(TickTime ends, TickTime deadline);
+    // `deadline`; the first wait of a tick's sleep counts it, as `sleep`, in the same hold of the
+    // mutex, so that a wake never falls between the two.
+    void Block(TickTime ends, TickTime deadline, std::optional<Kind> sleep);
     // Applies the mouse events due by `until`; true when one woke an idle wait of the input
     // worker. Called with mutex_.
     bool ApplyMouseEvents(TickTime until);

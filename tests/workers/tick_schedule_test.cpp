@@ -102,7 +102,13 @@ TEST_F(WorkerTest, AStepOfTheWallClockNeitherDelaysNorHurriesATick)
         platform.SetTime(1'700'000'000);
         // Half-way between two ticks of the input worker, and a little after a frame.
         platform.StepWallClock(kLength / 2 + kPeriod / 2, step.by);
-        const ClockRun run = RunWorkersOnClock(platform, kLength);
+        // The wall clock as the last input tick before the end read it.
+        std::uint32_t wall = 0;
+        const ClockRun run = RunWorkersOnClock(platform, kLength, [&platform, &wall, kLength] {
+            if (platform.Now() < kLength) {
+                wall = platform.CurrentTime();
+            }
+        });
         SetPlatform(platform_);
         ASSERT_TRUE(run.ran);
         // The first frame comes at once; the next one falls into step an eighth of a period
@@ -116,7 +122,7 @@ TEST_F(WorkerTest, AStepOfTheWallClockNeitherDelaysNorHurriesATick)
             EXPECT_LE(ticks->size(), 181u);
         }
         EXPECT_LE(run.LongestWaitForAFrame(), kPeriod);
-        EXPECT_EQ(platform.CurrentTime(), 1'700'000'000 + 3 + std::chrono::duration_cast<std::chrono::seconds>(step.by).count())
+        EXPECT_EQ(wall, 1'700'000'002 + std::chrono::duration_cast<std::chrono::seconds>(step.by).count())
             << "the wall clock did not step";
     }
 }
