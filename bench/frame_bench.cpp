@@ -46,8 +46,7 @@ MemorySurface MakeScreen()
 void UseDefaults()
 {
     const CSparkEngine engine; // loads the default settings
-    g_screenWidth = kWidth;
-    g_screenHeight = kHeight;
+    g_screenSize = {kWidth, kHeight};
 }
 
 // Replaces the spark list with a fresh click burst from the middle of the screen.

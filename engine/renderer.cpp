@@ -7,8 +7,8 @@
 #include "settings.h"
 #include "spark_layer.h"
 
-std::atomic<std::int32_t> g_screenWidth{0};
-std::atomic<std::int32_t> g_screenHeight{0};
+std::atomic<ScreenSize> g_screenSize{};
+static_assert(std::atomic<ScreenSize>::is_always_lock_free, "a frame reads the size without waiting");
 
 namespace {
 
@@ -223,8 +223,7 @@ void TakeRepaintedAsBackground(std::span<const RepaintedPoint> repainted)
 
 void PlanFrame(FrameFootprint& footprint, bool painting)
 {
-    const std::int32_t width = g_screenWidth;
-    const std::int32_t height = g_screenHeight;
+    const auto [width, height] = g_screenSize.load();
     footprint.undone.clear();
     footprint.painted.clear();
     for (const Spark& spark : g_sparks) {
@@ -258,8 +257,7 @@ void HideSparks(PixelSurface& screen)
 void DrawSparks(PixelSurface& screen)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
-    const std::int32_t width = g_screenWidth;
-    const std::int32_t height = g_screenHeight;
+    const auto [width, height] = g_screenSize.load();
     screen.Prepare(FrameAreas(true));
 
     UndoFrame(screen);
@@ -313,8 +311,7 @@ std::uint32_t Byte(float value) { return static_cast<std::uint32_t>(std::clamp(v
 void ComposeSparks(LayerImage& image, TilePlanner& layer)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
-    const std::int32_t width = g_screenWidth;
-    const std::int32_t height = g_screenHeight;
+    const auto [width, height] = g_screenSize.load();
 
     PlanFrame(g_footprint, true);
     g_areas.clear();

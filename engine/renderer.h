@@ -8,10 +8,14 @@
 #include "spark.h"
 #include "spark_layer.h"
 
-// Size of the screen in points, set by the input worker at each start; 0 until then.
-// Written and read without g_engineLock, so each is one indivisible value.
-extern std::atomic<std::int32_t> g_screenWidth;
-extern std::atomic<std::int32_t> g_screenHeight;
+// Size of the screen in points, set by the input worker at each start and after a change of
+// display; 0 by 0 until then. Written and read without g_engineLock, as one value, so that no
+// frame sees a new width with an old height.
+struct ScreenSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+extern std::atomic<ScreenSize> g_screenSize;
 
 // The glow of a spark is drawn to this radius at most. No setting the program ships comes near it
 // (the default glow radius is at most 3); it keeps a hostile radius from needing memory and time

@@ -309,8 +309,7 @@ void InputWorker()
     int restTicks = 0;
     const auto readScreenSize = [&platform] {
         g_displayChanged = false;
-        g_screenWidth = platform.ScreenWidth();
-        g_screenHeight = platform.ScreenHeight();
+        g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     };
     const auto start = [&buttonHeld, &restTicks, &schedule, &platform, &readScreenSize] {
         buttonHeld = false;

@@ -128,8 +128,7 @@ int main(int argc, char** argv)
     CSparkEngine engine; // loads the default settings
     TestPlatform platform(kWidth, kHeight);
     MemorySurface& screen = platform.Screen();
-    g_screenWidth = platform.ScreenWidth();
-    g_screenHeight = platform.ScreenHeight();
+    g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     PaintDesktop(screen);
     const std::vector<ColorRef> original = screen.Pixels();
 

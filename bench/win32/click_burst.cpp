@@ -79,8 +79,7 @@ void RunClickBurst(Table& table)
     std::printf("click burst...\n");
     std::fflush(stdout);
     Win32Platform real;
-    g_screenWidth = real.ScreenWidth();
-    g_screenHeight = real.ScreenHeight();
+    g_screenSize = {real.ScreenWidth(), real.ScreenHeight()};
 
     std::vector<std::unique_ptr<MeteredPlatform>> platforms;
     std::vector<std::unique_ptr<WorkerDisplay>> screens;
@@ -130,8 +129,8 @@ void RunClickBurst(Table& table)
     }
 
     table.Section("burst");
-    table.Add("thrown at, on the screen", Format("(%d, %d) of %dx%d", g_screenWidth / 2, g_screenHeight / 2,
-                                                 g_screenWidth.load(), g_screenHeight.load()));
+    table.Add("thrown at, on the screen", Format("(%d, %d) of %dx%d", g_screenSize.load().width / 2, g_screenSize.load().height / 2,
+                                                 g_screenSize.load().width, g_screenSize.load().height));
     table.Add("lives, each figure their median", Format("%d", kBurstLives));
     table.Add("sparks", Format("%zu", sparks));
     table.Add("frames a life", Format("%zu", figures.front().frames));

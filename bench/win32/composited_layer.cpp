@@ -145,8 +145,7 @@ void RunLayerBurst(Table& table)
         if (!CanShow(table, display, real)) {
             continue;
         }
-        g_screenWidth = real.ScreenWidth();
-        g_screenHeight = real.ScreenHeight();
+        g_screenSize = {real.ScreenWidth(), real.ScreenHeight()};
         CountingPlatform counting(real);
         const GdiObjectCounts objects = g_screenObjects.Counts();
         std::vector<double> ticks;

@@ -327,8 +327,8 @@ void StartBurst(WorkerDisplay& screen)
 {
     g_sparks.clear();
     SeedRandom(kBurstSeed);
-    const std::int32_t x = g_screenWidth / 2;
-    const std::int32_t y = g_screenHeight / 2;
+    const std::int32_t x = g_screenSize.load().width / 2;
+    const std::int32_t y = g_screenSize.load().height / 2;
     g_cursor = {x, y, screen.Layer() != nullptr ? 0 : screen.Get().GetPixel(x, y)};
     g_prevCursor = g_cursor;
     SpawnSparks("MouseClick");

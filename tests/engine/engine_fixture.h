@@ -27,15 +27,13 @@ protected:
         g_cursor = {};
         g_prevCursor = {};
         SeedRandom(1);
-        g_screenWidth = kWidth;
-        g_screenHeight = kHeight;
+        g_screenSize = {kWidth, kHeight};
     }
 
     void TearDown() override
     {
         g_sparks.clear();
-        g_screenWidth = 0;
-        g_screenHeight = 0;
+        g_screenSize = {0, 0};
     }
 };
 

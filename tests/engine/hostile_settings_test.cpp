@@ -206,8 +206,7 @@ TEST_F(HostileSettingsTest, EmitStepAndDrawStayDefinedAndBounded)
         LoadDefaults();
         g_settings = c.settings;
         g_sparks.clear();
-        g_screenWidth = kScreen;
-        g_screenHeight = kScreen;
+        g_screenSize = {kScreen, kScreen};
         SeedRandom(7);
         WatchedSurface screen;
         EXPECT_GE(TickPeriod(), TickTime::zero());

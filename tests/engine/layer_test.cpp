@@ -41,8 +41,7 @@ TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
 {
     constexpr std::int32_t kW = 48;
     constexpr std::int32_t kH = 40;
-    g_screenWidth = kW;
-    g_screenHeight = kH;
+    g_screenSize = {kW, kH};
     int framesCompared = 0;
     int ownColourFrames = 0;
     std::int64_t pointsCompared = 0;

@@ -352,8 +352,7 @@ TEST_F(RendererTest, ACentreOffTheScreenIsHiddenWithoutAPixelCall)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "spark at (" << c.x << ", " << c.y << ") on a screen of " << c.width
                                         << " x " << c.height);
-        g_screenWidth = c.width;
-        g_screenHeight = c.height;
+        g_screenSize = {c.width, c.height};
         RecordingSurface screen(kWidth, kHeight, kBlack);
         // Painted dark at (3, 3) in the previous frame.
         Spark s = MovedSpark(c.x, c.y, 3, 3);

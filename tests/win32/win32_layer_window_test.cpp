@@ -139,8 +139,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     const int width = ::GetSystemMetrics(SM_CXSCREEN);
     const int height = ::GetSystemMetrics(SM_CYSCREEN);
     LoadDefaults();
-    g_screenWidth = width;
-    g_screenHeight = height;
+    g_screenSize = {width, height};
     g_sparks.clear();
     SeedRandom(5150);
     g_cursor = {512, 384, PatternAt(512, 384)};
@@ -234,8 +233,7 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
     ASSERT_NE(platform.Layer(), nullptr);
     const auto& layer = *static_cast<::Win32Layer*>(platform.Layer());
     LoadDefaults();
-    g_screenWidth = platform.ScreenWidth();
-    g_screenHeight = platform.ScreenHeight();
+    g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     g_sparks.clear();
     SeedRandom(77);
     const LayerUpdateCounts updates = LayerUpdates();

@@ -45,8 +45,7 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
         ASSERT_EQ(Capture(width, height), pattern) << "the pattern did not reach the screen";
         Win32Platform platform(access);
         LoadDefaults();
-        g_screenWidth = width;
-        g_screenHeight = height;
+        g_screenSize = {width, height};
         g_sparks.clear();
         SeedRandom(4242);
         g_cursor = {width / 2, height / 2, pattern[static_cast<std::size_t>(height / 2) * width + width / 2]};
@@ -291,8 +290,7 @@ TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSpar
         PlayedMouse platform(real);
         platform.screens = [&failures] { return std::make_unique<FailingScreen>(failures); };
         LoadDefaults();
-        g_screenWidth = width;
-        g_screenHeight = height;
+        g_screenSize = {width, height};
         SeedRandom(4242);
         g_cursor = {width / 2, height / 2, expected[static_cast<std::size_t>(height / 2) * width + width / 2]};
         g_prevCursor = g_cursor;

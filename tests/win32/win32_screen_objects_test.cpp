@@ -26,8 +26,7 @@ TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTh
     Win32Platform real(kDefaultScreenAccess, SparkDisplay::Screen, objects);
     PlayedMouse platform(real);
     LoadDefaults();
-    g_screenWidth = platform.ScreenWidth();
-    g_screenHeight = platform.ScreenHeight();
+    g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     GdiObjectCounts afterFirst;
     {
         WorkerDisplay input(platform);

@@ -38,7 +38,7 @@ TEST_F(WorkerTest, AfterADisplayChangeTheFramesKeepToTheNewScreen)
                               return !s.hidden && s.x >= kNewWidth;
                           });
         }
-        EXPECT_EQ(g_screenWidth, kNewWidth);
+        EXPECT_EQ(g_screenSize.load().width, kNewWidth);
         EXPECT_FALSE(shownBeyond) << "a spark beyond the new screen was shown";
         ASSERT_TRUE(g_sparks.empty());
         for (std::int32_t y = 0; y < kHeight; ++y) {

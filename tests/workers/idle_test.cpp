@@ -48,8 +48,7 @@ RestRun RunFromRest(TestPlatform& platform, TickTime length, std::vector<TestPla
         g_cursor = {kRestX, kRestY, 0};
         g_prevCursor = g_cursor;
     }
-    g_screenWidth = kWidth;
-    g_screenHeight = kHeight;
+    g_screenSize = {kWidth, kHeight};
     platform.SetIdleWaits(true);
     platform.SetCursor(kRestX, kRestY);
     platform.SetButtonSteady(button);

@@ -247,18 +247,18 @@ TEST_F(InputWorkerTest, EachStartRereadsTheScreenSize)
 {
     platform_.SetReportedScreenSize(100, 50);
     StartInput();
-    EXPECT_EQ(g_screenWidth.load(), 100);
-    EXPECT_EQ(g_screenHeight.load(), 50);
+    EXPECT_EQ(g_screenSize.load().width, 100);
+    EXPECT_EQ(g_screenSize.load().height, 50);
 
     platform_.SetReportedScreenSize(80, 40);
     Tick();
-    EXPECT_EQ(g_screenWidth.load(), 100) << "read once per start";
+    EXPECT_EQ(g_screenSize.load().width, 100) << "read once per start";
 
     g_inputState = STATE_STOPPED;
     WakeAndAwaitEnd();
     StartInput();
-    EXPECT_EQ(g_screenWidth.load(), 80);
-    EXPECT_EQ(g_screenHeight.load(), 40);
+    EXPECT_EQ(g_screenSize.load().width, 80);
+    EXPECT_EQ(g_screenSize.load().height, 40);
 }
 
 TEST_F(InputWorkerTest, DoesNotTickWhileTheRenderStateIsNotRunning)

@@ -41,8 +41,8 @@ TEST_F(LifecycleTest, AStartWhileTheInputWorkerLivesResetsItsButtonAndScreenSize
     ASSERT_TRUE(engine_.StartInputWorker());
     Tick();
     EXPECT_EQ(g_sparks.size(), 4u) << "the held button gives the restarted worker its burst";
-    EXPECT_EQ(g_screenWidth.load(), 90);
-    EXPECT_EQ(g_screenHeight.load(), 70);
+    EXPECT_EQ(g_screenSize.load().width, 90);
+    EXPECT_EQ(g_screenSize.load().height, 70);
 
     g_inputState = STATE_STOPPED;
     WakeAndAwaitEnd();

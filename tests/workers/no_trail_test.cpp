@@ -367,8 +367,7 @@ TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint
                     platform.SetScreenAccess(TestPlatform::Access::Batched, copyCall);
                     LoadDefaults();
                     g_sparks.clear();
-                    g_screenWidth = kSceneWidth;
-                    g_screenHeight = kSceneHeight;
+                    g_screenSize = {kSceneWidth, kSceneHeight};
                     SeedRandom(static_cast<std::uint32_t>(paintAt));
                     const auto fill = [](std::vector<ColorRef>& picture, ColorRef color) {
                         for (int y = kWindow.top; y < kWindow.bottom; ++y) {

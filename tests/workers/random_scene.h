@@ -43,8 +43,7 @@ public:
         PaintBackground();
         width_ = platform_.Screen().Width();
         height_ = platform_.Screen().Height();
-        g_screenWidth = width_;
-        g_screenHeight = height_;
+        g_screenSize = {width_, height_};
         g_cursor = {Between(rng_, -8, width_ + 8), Between(rng_, -8, height_ + 8), 0};
         g_prevCursor = g_cursor;
         SeedRandom(static_cast<std::uint32_t>(rng_()));

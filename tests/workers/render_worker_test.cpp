@@ -25,8 +25,7 @@ protected:
     {
         WorkerTest::SetUp();
         g_settings.gravity = 0.0f;
-        g_screenWidth = kWidth;
-        g_screenHeight = kHeight;
+        g_screenSize = {kWidth, kHeight};
     }
 
     bool ScreenIsBackground() { return platform_.Screen().Pixels() == MemorySurface(kWidth, kHeight, kBackground).Pixels(); }
@@ -90,7 +89,7 @@ protected:
 
 TEST_F(IdleRenderWorkerTest, ABurstOfTheInputWorkerWakesItAndItDrawsAtOnce)
 {
-    g_screenWidth = kWidth;
+    g_screenSize = {kWidth, kHeight};
     g_cursor = {30, 20, 0};
     platform_.SetCursor(30, 20);
     platform_.SetButtonSteady(0x8000);
@@ -107,8 +106,7 @@ TEST_F(IdleRenderWorkerTest, ABurstOfTheInputWorkerWakesItAndItDrawsAtOnce)
 // with everything made for it, and the next burst takes it anew.
 TEST_F(IdleRenderWorkerTest, OnceTheLastSparkIsGoneTheScreenIsGivenBackAndTakenAnewForTheNext)
 {
-    g_screenWidth = kWidth;
-    g_screenHeight = kHeight;
+    g_screenSize = {kWidth, kHeight};
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
         const int waits = platform_.GetCounts().renderIdleWaits;

@@ -129,8 +129,7 @@ TEST_F(WorkerTest, AStepOfTheWallClockNeitherDelaysNorHurriesATick)
 
 TEST_F(WorkerTest, TheFineTimerIsHeldOnlyWhileSparksAreInTheAir)
 {
-    g_screenWidth = kWidth;
-    g_screenHeight = kHeight;
+    g_screenSize = {kWidth, kHeight};
     StartRender();
     EXPECT_EQ(platform_.GetCounts().fineTimerHolds, 0) << "held with nothing in the air";
 

@@ -28,8 +28,7 @@ protected:
         g_sparks.clear();
         g_cursor = {};
         g_prevCursor = {};
-        g_screenWidth = 0;
-        g_screenHeight = 0;
+        g_screenSize = {0, 0};
         SeedRandom(1);
     }
 
