@@ -29,6 +29,8 @@ constexpr std::array<std::string_view, 17> kArrow = {
 };
 
 // Digits 3 wide and 5 high, one string per row, '#' set.
+// Each digit reads as its picture, a row a string.
+// clang-format off
 constexpr std::array<std::array<std::string_view, 5>, 10> kDigits = {{
     {"###", "#.#", "#.#", "#.#", "###"},
     {".#.", "##.", ".#.", ".#.", "###"},
@@ -41,6 +43,7 @@ constexpr std::array<std::array<std::string_view, 5>, 10> kDigits = {{
     {"###", "#.#", "###", "#.#", "###"},
     {"###", "#.#", "###", "..#", "###"},
 }};
+// clang-format on
 
 constexpr ColorRef kSheetBackground = MakeColor(40, 40, 44);
 constexpr ColorRef kLabelColor = MakeColor(230, 230, 230);

@@ -74,8 +74,8 @@ using ClassOf = typename MemberClass<decltype(Handler)>::type;
 
 // The handler must be a member of a window class with exactly the given signature.
 template <auto Handler, typename Signature>
-constexpr bool kHandles = std::is_base_of_v<CWnd, ClassOf<Handler>> &&
-                          std::is_same_v<decltype(Handler), Signature ClassOf<Handler>::*>;
+constexpr bool kHandles = std::conjunction_v<std::is_base_of<CWnd, ClassOf<Handler>>,
+                                             std::is_same<decltype(Handler), Signature ClassOf<Handler>::*>>;
 
 template <auto Handler>
 ClassOf<Handler>& Target(CWnd& wnd)
@@ -97,7 +97,7 @@ inline Reply From(Handled handled) { return handled == Handled::Yes ? Done() : k
 // std::optional<LRESULT> OnX(WPARAM, LPARAM): any message; no value leaves it to the default
 // handling.
 template <auto Handler>
-    requires detail::kHandles<Handler, std::optional<LRESULT>(WPARAM, LPARAM)>
+    requires(detail::kHandles<Handler, std::optional<LRESULT>(WPARAM, LPARAM)>)
 constexpr MessageEntry Message(UINT message)
 {
     return {MessageEntry::Match::Message, message, 0, 0, nullptr,
@@ -108,7 +108,7 @@ constexpr MessageEntry Message(UINT message)
 
 // std::optional<LRESULT> OnX(WPARAM, LPARAM): a message whose number is registered at run time.
 template <auto Handler>
-    requires detail::kHandles<Handler, std::optional<LRESULT>(WPARAM, LPARAM)>
+    requires(detail::kHandles<Handler, std::optional<LRESULT>(WPARAM, LPARAM)>)
 constexpr MessageEntry RegisteredMessage(const UINT& message)
 {
     return {MessageEntry::Match::RegisteredMessage, 0, 0, 0, &message,
@@ -119,7 +119,7 @@ constexpr MessageEntry RegisteredMessage(const UINT& message)
 
 // void OnX(): a menu command or a control's notification (code 0: BN_CLICKED, STN_CLICKED).
 template <auto Handler>
-    requires detail::kHandles<Handler, void()>
+    requires(detail::kHandles<Handler, void()>)
 constexpr MessageEntry Command(UINT id, UINT notifyCode = 0)
 {
     return {MessageEntry::Match::Command, WM_COMMAND, id, notifyCode, nullptr,
@@ -131,7 +131,7 @@ constexpr MessageEntry Command(UINT id, UINT notifyCode = 0)
 
 // Handled OnX(): a message that carries nothing and gives 0 when handled (WM_PAINT, WM_DESTROY).
 template <auto Handler>
-    requires detail::kHandles<Handler, Handled()>
+    requires(detail::kHandles<Handler, Handled()>)
 constexpr MessageEntry Notice(UINT message)
 {
     return {MessageEntry::Match::Message, message, 0, 0, nullptr,
@@ -142,7 +142,7 @@ constexpr MessageEntry Notice(UINT message)
 
 // Handled OnSysCommand(UINT id, LPARAM cursor)
 template <auto Handler>
-    requires detail::kHandles<Handler, Handled(UINT, LPARAM)>
+    requires(detail::kHandles<Handler, Handled(UINT, LPARAM)>)
 constexpr MessageEntry SysCommand()
 {
     return {MessageEntry::Match::Message, WM_SYSCOMMAND, 0, 0, nullptr,
@@ -154,7 +154,7 @@ constexpr MessageEntry SysCommand()
 
 // void OnTimer(UINT_PTR id)
 template <auto Handler>
-    requires detail::kHandles<Handler, void(UINT_PTR)>
+    requires(detail::kHandles<Handler, void(UINT_PTR)>)
 constexpr MessageEntry Timer()
 {
     return {MessageEntry::Match::Message, WM_TIMER, 0, 0, nullptr,
@@ -167,7 +167,7 @@ constexpr MessageEntry Timer()
 // void OnEndSession(bool ending): the answer to WM_QUERYENDSESSION came back; `ending` says
 // whether the session ends now.
 template <auto Handler>
-    requires detail::kHandles<Handler, void(bool)>
+    requires(detail::kHandles<Handler, void(bool)>)
 constexpr MessageEntry EndSession()
 {
     return {MessageEntry::Match::Message, WM_ENDSESSION, 0, 0, nullptr,
@@ -179,7 +179,7 @@ constexpr MessageEntry EndSession()
 
 // HCURSOR OnQueryDragIcon()
 template <auto Handler>
-    requires detail::kHandles<Handler, HCURSOR()>
+    requires(detail::kHandles<Handler, HCURSOR()>)
 constexpr MessageEntry QueryDragIcon()
 {
     return {MessageEntry::Match::Message, WM_QUERYDRAGICON, 0, 0, nullptr,
@@ -193,7 +193,7 @@ constexpr MessageEntry QueryDragIcon()
 // CTLCOLOR_STATIC, which follow the order of the WM_CTLCOLOR... messages. A null brush leaves
 // the control's colours to the default handling.
 template <auto Handler>
-    requires detail::kHandles<Handler, HBRUSH(HDC, HWND, UINT)>
+    requires(detail::kHandles<Handler, HBRUSH(HDC, HWND, UINT)>)
 constexpr MessageEntry CtlColor()
 {
     return {MessageEntry::Match::CtlColor, 0, 0, 0, nullptr,
