@@ -63,8 +63,9 @@ void SpawnBurst(PixelSurface& screen)
 std::int64_t RunLife(PixelSurface& screen)
 {
     std::int64_t frames = 0;
+    FrameScratch frame;
     while (!g_sparks.empty()) {
-        RenderFrame(screen);
+        RenderFrame(screen, frame);
         ++frames;
     }
     return frames;

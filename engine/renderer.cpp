@@ -120,18 +120,13 @@ void AddAreas(std::span<const GlowDiamond> diamonds, std::vector<PixelRect>& are
     }
 }
 
-// The frame's footprint and its areas, kept between frames so that a frame does not allocate;
-// guarded by g_engineLock like the list.
-FrameFootprint g_footprint;
-std::vector<PixelRect> g_areas;
-
-std::span<const PixelRect> FrameAreas(bool painting)
+std::span<const PixelRect> FrameAreas(FrameScratch& frame, bool painting)
 {
-    PlanFrame(g_footprint, painting);
-    g_areas.clear();
-    AddAreas(g_footprint.undone, g_areas);
-    AddAreas(g_footprint.painted, g_areas);
-    return g_areas;
+    PlanFrame(frame.footprint, painting);
+    frame.areas.clear();
+    AddAreas(frame.footprint.undone, frame.areas);
+    AddAreas(frame.footprint.painted, frame.areas);
+    return frame.areas;
 }
 
 void DrawGlow(PixelSurface& screen, Spark& spark)
@@ -189,12 +184,11 @@ void UndoFrame(PixelSurface& screen)
 // Points another program painted while the frame was at work on them were left as it painted
 // them. Each becomes the background of the sparks painted there in this frame, centre and glow:
 // the next undo then finds none of them on top, or puts back just what the program painted.
-void TakeRepaintedAsBackground(std::span<const RepaintedPoint> repainted)
+void TakeRepaintedAsBackground(std::span<const RepaintedPoint> repainted, std::vector<RepaintedPoint>& sorted)
 {
     if (repainted.empty()) {
         return;
     }
-    static std::vector<RepaintedPoint> sorted;
     const auto before = [](const RepaintedPoint& a, const RepaintedPoint& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     };
@@ -236,7 +230,7 @@ void PlanFrame(FrameFootprint& footprint, bool painting)
     }
 }
 
-void HideSparks(PixelSurface& screen)
+void HideSparks(PixelSurface& screen, FrameScratch& frame)
 {
     // Between frames a spark's last image is at (x, y), where the undo looks for it at
     // (prevX, prevY); the next motion step sets both anew.
@@ -246,7 +240,7 @@ void HideSparks(PixelSurface& screen)
             spark.prevY = spark.y;
         }
     }
-    screen.Prepare(FrameAreas(false));
+    screen.Prepare(FrameAreas(frame, false));
     UndoFrame(screen);
     for (Spark& spark : g_sparks) {
         spark.hidden = true;
@@ -254,11 +248,11 @@ void HideSparks(PixelSurface& screen)
     screen.Flush();
 }
 
-void DrawSparks(PixelSurface& screen)
+void DrawSparks(PixelSurface& screen, FrameScratch& frame)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
     const auto [width, height] = g_screenSize.load();
-    screen.Prepare(FrameAreas(true));
+    screen.Prepare(FrameAreas(frame, true));
 
     UndoFrame(screen);
 
@@ -284,20 +278,11 @@ void DrawSparks(PixelSurface& screen)
         spark.hidden = false;
         DrawGlow(screen, spark);
     }
-    TakeRepaintedAsBackground(screen.Flush());
+    TakeRepaintedAsBackground(screen.Flush(), frame.repainted);
 }
 
 namespace {
 
-// A point of the layer while it is composed: the colour so far, premultiplied, and how much of
-// what lies beneath still shows through. Kept in floats so that glows laid over each other round
-// once, at the end.
-struct LayerPoint {
-    float red = 0.0f;
-    float green = 0.0f;
-    float blue = 0.0f;
-    float through = 1.0f;
-};
 
 // A layer's coverage and colour are fractions and bytes: an intensity outside 0-100 or a channel
 // outside 0-255 is taken at the nearest end.
@@ -308,16 +293,16 @@ std::uint32_t Byte(float value) { return static_cast<std::uint32_t>(std::clamp(v
 
 } // namespace
 
-void ComposeSparks(LayerImage& image, TilePlanner& layer)
+void ComposeSparks(LayerImage& image, TilePlanner& layer, FrameScratch& frame)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
     const auto [width, height] = g_screenSize.load();
 
-    PlanFrame(g_footprint, true);
-    g_areas.clear();
-    AddAreas(g_footprint.painted, g_areas);
+    PlanFrame(frame.footprint, true);
+    frame.areas.clear();
+    AddAreas(frame.footprint.painted, frame.areas);
     // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
-    const std::span<const PixelRect> tiles = layer.PlanTiles(g_areas, PixelRect{0, 0, width, height});
+    const std::span<const PixelRect> tiles = layer.PlanTiles(frame.areas, PixelRect{0, 0, width, height});
     image.tiles.resize(tiles.size());
     if (tiles.empty()) {
         return;
@@ -330,8 +315,8 @@ void ComposeSparks(LayerImage& image, TilePlanner& layer)
         image.tiles[k].bounds = tiles[k];
         image.tiles[k].pixels.assign(static_cast<std::size_t>(tiles[k].Size()), 0);
     }
-    static std::vector<LayerPoint> touched;
-    static std::vector<std::uint32_t*> places;
+    std::vector<LayerPoint>& touched = frame.touched;
+    std::vector<std::uint32_t*>& places = frame.places;
     touched.clear();
     places.clear();
     std::size_t lastTile = 0;

@@ -40,6 +40,27 @@ struct FrameFootprint {
     std::vector<GlowDiamond> painted;
 };
 
+// A point of the layer while it is composed: the colour so far, premultiplied, and how much of
+// what lies beneath still shows through. Kept in floats so that glows laid over each other round
+// once, at the end.
+struct LayerPoint {
+    float red = 0.0f;
+    float green = 0.0f;
+    float blue = 0.0f;
+    float through = 1.0f;
+};
+
+// What a frame works in, kept by the worker that draws from one frame to the next, so that a
+// steady frame does not allocate: the footprint and the areas planned from it, the points found
+// repainted, and the layer's points as they are composed.
+struct FrameScratch {
+    FrameFootprint footprint;
+    std::vector<PixelRect> areas;
+    std::vector<RepaintedPoint> repainted;
+    std::vector<LayerPoint> touched;
+    std::vector<std::uint32_t*> places;
+};
+
 // The footprint of the frame DrawSparks draws next, or, with `painting` false, of what HideSparks
 // takes off. The caller holds g_engineLock.
 void PlanFrame(FrameFootprint& footprint, bool painting);
@@ -47,16 +68,16 @@ void PlanFrame(FrameFootprint& footprint, bool painting);
 // One frame: undo the previous frame first to last, then paint every live spark last to first.
 // A saved pixel goes back only where the screen still shows what the spark painted there. The
 // caller holds g_engineLock.
-void DrawSparks(PixelSurface& screen);
+void DrawSparks(PixelSurface& screen, FrameScratch& frame);
 
 // Takes every painted spark off the screen, as the undo half of a frame does, and leaves the list
 // as if none had been painted: the next frame writes nothing back for them. The caller holds
 // g_engineLock.
-void HideSparks(PixelSurface& screen);
+void HideSparks(PixelSurface& screen, FrameScratch& frame);
 
 // One frame on a layer over the screen instead: a picture of the sparks that DrawSparks would
 // paint, in its order and at its intensities, composed without reading a pixel, in the tiles the
 // layer plans around the sparks. A spark over a point of its own colour is shown all the same,
 // and intensities and glow channels are taken within their ranges. Changes no spark. The caller
 // holds g_engineLock.
-void ComposeSparks(LayerImage& image, TilePlanner& layer);
+void ComposeSparks(LayerImage& image, TilePlanner& layer, FrameScratch& frame);

@@ -26,9 +26,9 @@ void Frame(Show show)
 
 } // namespace
 
-void RenderFrame(PixelSurface& screen)
+void RenderFrame(PixelSurface& screen, FrameScratch& frame)
 {
-    Frame([&screen] { DrawSparks(screen); });
+    Frame([&screen, &frame] { DrawSparks(screen, frame); });
 }
 
 void TakeSparksOff(WorkerDisplay& screen)
@@ -38,7 +38,7 @@ void TakeSparksOff(WorkerDisplay& screen)
         return;
     }
     if (screen.Owes() || std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) { return !s.hidden; })) {
-        HideSparks(screen.Get());
+        HideSparks(screen.Get(), screen.frame);
     }
 }
 
@@ -53,7 +53,7 @@ void RenderTick(WorkerDisplay& screen)
     if (g_sparks.empty()) {
         // Restores the screen refused are made as soon as it takes them.
         if (screen.Owes()) {
-            HideSparks(screen.Get());
+            HideSparks(screen.Get(), screen.frame);
         }
         return;
     }
@@ -66,11 +66,11 @@ void RenderTick(WorkerDisplay& screen)
     }
     screen.fullscreenTicks = 0;
     if (layer == nullptr) {
-        RenderFrame(screen.Get());
+        RenderFrame(screen.Get(), screen.frame);
         return;
     }
     Frame([&screen, layer] {
-        ComposeSparks(screen.Picture(), *layer);
+        ComposeSparks(screen.Picture(), *layer, screen.frame);
         layer->Show(screen.Picture());
     });
 }

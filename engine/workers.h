@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform.h"
+#include "renderer.h"
 
 // The thread procedures; CSparkEngine starts them. At most one worker of each kind is alive: a
 // start while one lives makes that one start over in place (reseed, or reset its button state and
@@ -53,6 +54,8 @@ public:
     // in every tick, and a layer needs no colour from the screen.
     int fullscreenTicks = 0;
     bool cursorColorRead = true;
+    // What its frames work in.
+    FrameScratch frame;
 
 private:
     Platform& platform_;
@@ -62,7 +65,7 @@ private:
 
 // One frame on the given screen: move every spark, draw, drop the expired. The caller holds
 // g_engineLock.
-void RenderFrame(PixelSurface& screen);
+void RenderFrame(PixelSurface& screen, FrameScratch& frame);
 
 // One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. `buttonHeld`
 // belongs to one input worker: set when its click burst is thrown, cleared once the button reads

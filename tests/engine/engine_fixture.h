@@ -35,6 +35,9 @@ protected:
         g_sparks.clear();
         g_screenSize = {0, 0};
     }
+
+    // What the test's frames work in, as a worker's do.
+    FrameScratch frame_;
 };
 
 // Every field of a spark, so that two sparks compare (and print) as wholes.

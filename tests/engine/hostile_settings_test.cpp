@@ -218,7 +218,7 @@ TEST_F(HostileSettingsTest, EmitStepAndDrawStayDefinedAndBounded)
             SpawnSparks("MouseClick");
             SpawnSparks("MouseMove");
             ASSERT_LE(g_sparks.size(), kMaxSparks);
-            RenderFrame(screen);
+            RenderFrame(screen, frame_);
             for (const Spark& s : g_sparks) {
                 ASSERT_LE(s.savedGlow.size(), kMostGlowPixels);
             }

@@ -22,10 +22,10 @@ protected:
     }
 
     // Composed in tiles at a cost of a call, joined as the layer joins them.
-    static void Compose(LayerImage& image, const CallCost& tileCost)
+    void Compose(LayerImage& image, const CallCost& tileCost)
     {
         TilesAtCost tiles(tileCost);
-        ComposeSparks(image, tiles);
+        ComposeSparks(image, tiles, frame_);
     }
 
     // Tiles at a cost of a call, joined as the layer joins them; one tile for everything.
@@ -88,7 +88,7 @@ TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
             std::swap(g_sparks, fresh);
             FrameFootprint footprint;
             PlanFrame(footprint, true);
-            DrawSparks(painted);
+            DrawSparks(painted, frame_);
             std::swap(g_sparks, fresh);
             // A spark whose point already shows the spark colour is left out on the screen only:
             // fewer are shown than the frame set out to paint.
@@ -182,7 +182,7 @@ TEST_F(LayerTest, ASparkOverItsOwnColourIsShown)
     g_settings.colorRed = 200;
     MemorySurface screen(kWidth, kHeight, g_settings.sparkColor);
     g_sparks = {MovedSpark(5, 5, 4, 5, 1, 50)};
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     ASSERT_TRUE(g_sparks[0].hidden) << "the screen shows it after all";
 
     LayerImage image;

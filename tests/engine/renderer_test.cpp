@@ -70,7 +70,7 @@ TEST_F(RendererTest, BlendMovesEachChannelTowardTheColourAndWraps)
                                         << c.intensity);
         MemorySurface picture(3, 3, c.background);
         g_sparks = {MovedSpark(1, 1, 0, 1, 1, c.intensity)};
-        DrawSparks(picture);
+        DrawSparks(picture, frame_);
         EXPECT_EQ(picture.GetPixel(2, 1), c.blended);
         EXPECT_EQ(picture.GetPixel(0, 0), c.background);
         EXPECT_EQ(g_sparks[0].savedGlow, std::vector<ColorRef>(4, c.background));
@@ -81,7 +81,7 @@ TEST_F(RendererTest, BlendOutsideTheScreenSavesTheFailedReadAndChangesNothing)
 {
     RecordingSurface screen(kWidth, kHeight, kBlack);
     g_sparks = {MovedSpark(kWidth - 1, 0, 0, 0, 1, 48)};
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     // Glow order: (x-1, y), (x, y-1), (x, y+1), (x+1, y); the second and the last are outside.
     EXPECT_EQ(g_sparks[0].savedGlow, (std::vector<ColorRef>{kBlack, kInvalidColor, kBlack, kInvalidColor}));
     // An unreadable pixel blends as white.
@@ -89,7 +89,7 @@ TEST_F(RendererTest, BlendOutsideTheScreenSavesTheFailedReadAndChangesNothing)
     EXPECT_EQ(screen.calls[9], Set(kWidth, 0, 0x00B5E7FF));
 
     ExpireAll();
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_EQ(screen.picture.Pixels(), MemorySurface(kWidth, kHeight, kBlack).Pixels());
 }
 
@@ -99,7 +99,7 @@ TEST_F(RendererTest, RadiusOnePaintsCentreThenGlowAndRestoresGlowThenCentre)
     g_sparks = {MovedSpark(5, 5, 4, 5, 1, 40)};
     constexpr ColorRef kGlow40 = 0x00275166; // 102, 81, 39
 
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
 
     const std::vector<PixelCall> painted = {
         Get(5, 5, kBlack), Set(5, 5, kSparkColor), //
@@ -115,7 +115,7 @@ TEST_F(RendererTest, RadiusOnePaintsCentreThenGlowAndRestoresGlowThenCentre)
 
     screen.calls.clear();
     ExpireAll();
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
 
     // Each glow pixel is read first: it goes back only while it still shows the glow.
     const std::vector<PixelCall> undone = {
@@ -153,7 +153,7 @@ TEST_F(RendererTest, RadiusThreeIntensityDividesBeforeItMultiplies)
         RecordingSurface screen(kWidth, kHeight, kBlack);
         g_sparks = {MovedSpark(8, 6, 7, 6, 3, c.brightness)};
 
-        DrawSparks(screen);
+        DrawSparks(screen, frame_);
 
         ASSERT_EQ(screen.calls.size(), 2u + 2u * 24u);
         EXPECT_EQ(screen.calls[1], Set(8, 6, 0x00646464));
@@ -182,7 +182,7 @@ TEST_F(RendererTest, SparksWithoutGlowAreOnePixel)
         s.extinguished = c.dark;
         g_sparks = {s};
 
-        DrawSparks(screen);
+        DrawSparks(screen, frame_);
 
         EXPECT_EQ(screen.calls, (std::vector<PixelCall>{Get(5, 5, kBlack), Set(5, 5, kSparkColor)}));
         EXPECT_FALSE(g_sparks[0].hidden);
@@ -190,7 +190,7 @@ TEST_F(RendererTest, SparksWithoutGlowAreOnePixel)
 
         screen.calls.clear();
         ExpireAll();
-        DrawSparks(screen);
+        DrawSparks(screen, frame_);
         EXPECT_EQ(screen.calls, (std::vector<PixelCall>{Get(5, 5, kSparkColor), Set(5, 5, kBlack)}));
     }
 }
@@ -200,13 +200,13 @@ TEST_F(RendererTest, UndoRunsFirstToLastAndPaintRunsLastToFirst)
     RecordingSurface screen(kWidth, kHeight, kBlack);
     g_sparks = {MovedSpark(2, 2, 1, 2), MovedSpark(4, 2, 3, 2), MovedSpark(6, 2, 5, 2)};
 
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_EQ(screen.calls, (std::vector<PixelCall>{Get(6, 2, kBlack), Set(6, 2, kSparkColor), Get(4, 2, kBlack),
                                                     Set(4, 2, kSparkColor), Get(2, 2, kBlack), Set(2, 2, kSparkColor)}));
 
     screen.calls.clear();
     ExpireAll();
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_EQ(screen.calls,
               (std::vector<PixelCall>{Get(2, 2, kSparkColor), Set(2, 2, kBlack), Get(4, 2, kSparkColor),
                                       Set(4, 2, kBlack), Get(6, 2, kSparkColor), Set(6, 2, kBlack)}));
@@ -220,7 +220,7 @@ TEST_F(RendererTest, OfTwoSparksOnOnePointTheLaterIsPainted)
     const ColorRef under = screen.picture.GetPixel(5, 5);
     g_sparks = {MovedSpark(5, 5, 4, 5), MovedSpark(5, 5, 5, 4)};
 
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
 
     EXPECT_EQ(screen.calls,
               (std::vector<PixelCall>{Get(5, 5, under), Set(5, 5, kSparkColor), Get(5, 5, kSparkColor)}));
@@ -228,7 +228,7 @@ TEST_F(RendererTest, OfTwoSparksOnOnePointTheLaterIsPainted)
     EXPECT_FALSE(g_sparks[1].hidden);
 
     ExpireAll();
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_EQ(screen.picture.Pixels(), original);
 }
 
@@ -245,7 +245,7 @@ TEST_F(RendererTest, GlowOverAnotherSparksCentreIsUndoneExactly)
         const Spark plain = MovedSpark(6, 5, 6, 4);
         g_sparks = glowFirstInList ? std::vector<Spark>{glowing, plain} : std::vector<Spark>{plain, glowing};
 
-        DrawSparks(screen);
+        DrawSparks(screen, frame_);
         const Spark& paintedGlow = g_sparks[glowFirstInList ? 0 : 1];
         const Spark& paintedPlain = g_sparks[glowFirstInList ? 1 : 0];
         ASSERT_FALSE(paintedGlow.hidden);
@@ -259,7 +259,7 @@ TEST_F(RendererTest, GlowOverAnotherSparksCentreIsUndoneExactly)
         }
 
         ExpireAll();
-        DrawSparks(screen);
+        DrawSparks(screen, frame_);
         EXPECT_EQ(screen.picture.Pixels(), original);
     }
 }
@@ -271,7 +271,7 @@ TEST_F(RendererTest, APixelAlreadyInTheSparkColourHidesTheSpark)
     const std::vector<ColorRef> original = screen.picture.Pixels();
     g_sparks = {MovedSpark(5, 5, 4, 5, 2, 50)};
 
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
 
     EXPECT_EQ(screen.calls, (std::vector<PixelCall>{Get(5, 5, kSparkColor)}));
     EXPECT_TRUE(g_sparks[0].hidden);
@@ -287,16 +287,16 @@ TEST_F(RendererTest, ARestingSparkIsHiddenUntilItMovesAgain)
 
     // New and resting: no pixel is touched.
     g_sparks = {MovedSpark(5, 5, 5, 5, 1, 40)};
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_TRUE(screen.calls.empty());
     EXPECT_TRUE(g_sparks[0].hidden);
 
     // Painted, then resting: its image goes and nothing replaces it.
     g_sparks[0].prevX = 4;
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     ASSERT_FALSE(g_sparks[0].hidden);
     g_sparks[0].prevX = 5;
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_TRUE(g_sparks[0].hidden);
     EXPECT_TRUE(g_sparks[0].savedGlow.empty());
     EXPECT_EQ(screen.picture.Pixels(), original);
@@ -304,7 +304,7 @@ TEST_F(RendererTest, ARestingSparkIsHiddenUntilItMovesAgain)
     // Moving again: shown again.
     g_sparks[0].x = 6;
     g_sparks[0].posX = 6.0f;
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_FALSE(g_sparks[0].hidden);
     EXPECT_EQ(screen.picture.GetPixel(6, 5), kSparkColor);
 }
@@ -316,7 +316,7 @@ TEST_F(RendererTest, GlowAtTheRightEdgeSavesFailedReadsAndRestoresThePicture)
     const std::vector<ColorRef> original = screen.picture.Pixels();
     g_sparks = {MovedSpark(kWidth - 1, 6, kWidth - 2, 6, 3, 50)};
 
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
 
     // The first 15 glow points (columns x-3 to x) are on the screen, the last 9 beyond its edge.
     const std::vector<ColorRef>& saved = g_sparks[0].savedGlow;
@@ -336,7 +336,7 @@ TEST_F(RendererTest, GlowAtTheRightEdgeSavesFailedReadsAndRestoresThePicture)
     EXPECT_EQ(changed, 16); // the centre and the glow pixels on the screen
 
     ExpireAll();
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_EQ(screen.picture.Pixels(), original);
 }
 
@@ -362,7 +362,7 @@ TEST_F(RendererTest, ACentreOffTheScreenIsHiddenWithoutAPixelCall)
         g_sparks = {s};
         screen.picture.SetPixel(3, 3, kSparkColor);
 
-        DrawSparks(screen);
+        DrawSparks(screen, frame_);
 
         EXPECT_EQ(screen.calls, (std::vector<PixelCall>{Get(3, 3, kSparkColor), Set(3, 3, s.underColor)}));
         EXPECT_TRUE(g_sparks[0].hidden);
@@ -374,7 +374,7 @@ TEST_F(RendererTest, ANewSparkColourStillTakesTheOldImageOff)
 {
     RecordingSurface screen(kWidth, kHeight, kBlack);
     g_sparks = {MovedSpark(5, 5, 4, 5, 1, 40)};
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
 
     g_settings.colorRed = g_settings.colorGreen = g_settings.colorBlue = 255;
     g_settings.sparkColor = kWhite;
@@ -382,7 +382,7 @@ TEST_F(RendererTest, ANewSparkColourStillTakesTheOldImageOff)
     s.prevX = 5;
     s.x = 10;
     screen.calls.clear();
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
 
     EXPECT_EQ(screen.calls.front(), Get(5, 5, kSparkColor));
     EXPECT_EQ(screen.picture.GetPixel(5, 5), kBlack);
@@ -391,7 +391,7 @@ TEST_F(RendererTest, ANewSparkColourStillTakesTheOldImageOff)
     EXPECT_EQ(screen.picture.GetPixel(9, 5), 0x00666666u);
 
     ExpireAll();
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_EQ(screen.picture.Pixels(), MemorySurface(kWidth, kHeight, kBlack).Pixels());
 }
 
@@ -418,13 +418,13 @@ TEST_F(RendererTest, OnlyPixelsThatStillShowWhatTheSparkPaintedGoBack)
         PaintGradient(screen);
         std::vector<ColorRef> truth = screen.Pixels();
         g_sparks = {MovedSpark(7, 6, 6, 6, 3, 50)};
-        DrawSparks(screen);
+        DrawSparks(screen, frame_);
         for (const auto& [i, j] : c.repainted) {
             screen.SetPixel(7 + i, 6 + j, kOther);
             truth[static_cast<std::size_t>((6 + j) * kWidth + 7 + i)] = kOther;
         }
         ExpireAll();
-        DrawSparks(screen);
+        DrawSparks(screen, frame_);
         EXPECT_EQ(screen.Pixels(), truth);
     }
 }
@@ -436,10 +436,10 @@ TEST_F(RendererTest, HidingTakesEveryPaintedSparkOffAndLeavesTheListAsIfNoneWasP
     const std::vector<ColorRef> original = screen.Pixels();
     g_sparks = {MovedSpark(7, 6, 6, 6, 3, 50), MovedSpark(8, 6, 7, 6, 1, 40), MovedSpark(2, 2, 2, 2)};
     g_sparks[1].extinguished = true;
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     ASSERT_NE(screen.Pixels(), original);
 
-    HideSparks(screen);
+    HideSparks(screen, frame_);
     EXPECT_EQ(screen.Pixels(), original);
     ASSERT_EQ(g_sparks.size(), 3u);
     for (const Spark& s : g_sparks) {
@@ -451,10 +451,10 @@ TEST_F(RendererTest, HidingTakesEveryPaintedSparkOffAndLeavesTheListAsIfNoneWasP
     // The next frame writes nothing back for them and paints them where they move.
     g_sparks[0].prevX = 7;
     g_sparks[0].x = 9;
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_EQ(screen.GetPixel(9, 6), kSparkColor);
     ExpireAll();
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_EQ(screen.Pixels(), original);
 }
 
@@ -495,14 +495,14 @@ TEST_F(RendererTest, AFrameTouchesOnlyItsFootprint)
             StepSparks();
             PlanFrame(footprint, true);
             RecordingSurface screen(picture);
-            DrawSparks(screen);
+            DrawSparks(screen, frame_);
             ASSERT_EQ(outside(footprint, screen), 0) << "frame " << frame;
             RemoveExpiredSparks();
         }
         PlanFrame(footprint, false);
         EXPECT_TRUE(footprint.painted.empty());
         RecordingSurface screen(picture);
-        HideSparks(screen);
+        HideSparks(screen, frame_);
         EXPECT_EQ(outside(footprint, screen), 0) << "taking the sparks off";
     }
 }
@@ -510,7 +510,7 @@ TEST_F(RendererTest, AFrameTouchesOnlyItsFootprint)
 TEST_F(RendererTest, AnEmptyListMakesNoPixelCall)
 {
     RecordingSurface screen(kWidth, kHeight, kBlack);
-    DrawSparks(screen);
+    DrawSparks(screen, frame_);
     EXPECT_TRUE(screen.calls.empty());
 }
 

@@ -136,6 +136,7 @@ protected:
 
 TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoThrough)
 {
+    FrameScratch frame;
     const int width = ::GetSystemMetrics(SM_CXSCREEN);
     const int height = ::GetSystemMetrics(SM_CYSCREEN);
     LoadDefaults();
@@ -162,7 +163,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
         std::vector<Spark> fresh = g_sparks;
         std::swap(g_sparks, fresh);
         PlanFrame(footprint, true);
-        DrawSparks(painted);
+        DrawSparks(painted, frame);
         std::swap(g_sparks, fresh);
         const auto shown = std::count_if(fresh.begin(), fresh.end(), [](const Spark& s) { return !s.hidden; });
         ownColour = static_cast<std::size_t>(shown) < footprint.painted.size();
@@ -172,7 +173,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     // Small tiles, so that several windows make up the picture.
     LayerImage image;
     TilesAtCost tiles({256, JoinBy::HeldPoints});
-    ComposeSparks(image, tiles);
+    ComposeSparks(image, tiles, frame);
     ASSERT_GT(image.tiles.size(), 1u);
     for (const LayerTile& tile : image.tiles) {
         ASSERT_EQ(Intersection(tile.bounds, kWindow), tile.bounds) << "the burst leaves the window";
