@@ -21,8 +21,10 @@ Then, in a session of its own on a composited X screen (--composite), over the s
 window: emberwisp_screen_bench.exe layer, the layer against the drawing on the screen, and the
 memory of emberwisp.exe /overlay.
 Times are read from Linux: utime + stime of /proc/PID/stat in clock ticks. Every figure of both
-sessions ends in one table (name, figure, target, met or missed); the exit code says only whether
-the figures could be taken.
+sessions ends in one table, 120 columns wide, group by group: each row's name, mark and figure
+(met or missed against its target, baseline for what the program is compared with, info for a
+figure to read), and under each target what it is and why it is there. The exit code says only
+whether the figures could be taken.
 """
 
 import argparse
@@ -32,6 +34,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import textwrap
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,6 +50,11 @@ SETTLE_SECONDS = 5
 IDLE_TARGET = 1.05
 WAKES_TARGET = 4
 FIRST_FRAME_TARGET_MS = 1000 / 60
+MEMORY_GROWTH_TARGET_MB = 8
+# The printed table: its width, and the widths of a row's mark and of its figure (at least).
+TABLE_WIDTH = 120
+FIGURE_WIDTH = 44
+MARK_WIDTH = 8
 # The calls through which a thread of the program waits or polls; every call of those that wait
 # is one wake when it returns. Both names of each wait: Wine logs the one the program imports.
 RELAY_WAITS = [f"{dll}.{name}" for dll in ("KERNEL32", "kernelbase")
@@ -141,41 +149,63 @@ def measure_idle(label, command, seconds, server):
     return program_end - program_start, server_end - server_start, wall_end - wall_start
 
 
+def row(group, name, figure, target=None, why=None, met=None, baseline=False):
+    """A row as the screen benchmark prints its own: group, name, figure, target, why, mark. A
+    target comes with why it is there and whether it was met; a baseline row has none."""
+    if target is not None and not baseline:
+        return [group, name, figure, target, why, "met" if met else "missed"]
+    return [group, name, figure, "", "", "baseline" if baseline else "info"]
+
+
 def idle_rows(label, program, wine_server, wall, floor_share=None):
     """Rows of shares of one core, and the share together; floor_share, when given, is what
     `together` is held to."""
     program_share = 100.0 * program / wall
     server_share = 100.0 * wine_server / wall
     together = program_share + server_share
-    name = f"idle: {label}"
-    rows = [[f"{name}, program", f"{program_share:.2f} %", "", ""],
-            [f"{name}, wineserver", f"{server_share:.2f} %", "", ""],
-            [f"{name}, together", f"{together:.2f} %", "", ""]]
+    group, baseline = f"idle, {label}", label == "floor"
+    rows = [row(group, "program", f"{program_share:.2f} %", baseline=baseline),
+            row(group, "wineserver", f"{server_share:.2f} %", baseline=baseline),
+            row(group, "together", f"{together:.2f} %", baseline=baseline)]
     if floor_share is not None:
         ratio = together / floor_share if floor_share > 0 else float("inf")
-        target, mark = "", ""
-        if label == "program":
-            target, mark = f"at most {IDLE_TARGET}x", "met" if ratio <= IDLE_TARGET else "missed"
-        rows.append([f"{name}, together against the floor", f"{ratio:.2f}x", target, mark])
+        target = (f"at most {IDLE_TARGET}x", "at rest it costs what waiting for a message costs",
+                  ratio <= IDLE_TARGET) if label == "program" else ()
+        rows.append(row(group, "together against the floor", f"{ratio:.2f}x", *target))
     return rows, together
 
 
-def print_rows(rows):
-    """Rows as one Markdown table, as the screen benchmark prints its own."""
-    widths = [max(len(row[k]) for row in [["name", "figure", "target", ""], *rows]) for k in range(4)]
-    widths[3] = max(widths[3], 6)
+def print_rows(rows, out=sys.stdout):
+    """Rows as a table TABLE_WIDTH columns wide: each group under its heading, each row's name,
+    mark and figure on a line (the name wrapped when long), and under a target what it is and why
+    it is there; then how many targets were met and which were missed."""
+    def cut(text, width, indent):
+        return textwrap.wrap(text, width, initial_indent=indent, subsequent_indent=indent + "  ",
+                             break_on_hyphens=False) or [indent]
 
-    def line(row):
-        name, figure, target, mark = row
-        return (f"| {name:<{widths[0]}} | {figure:>{widths[1]}} | {target:<{widths[2]}} "
-                f"| {mark:<{widths[3]}} |")
-
-    print(line(["name", "figure", "target", ""]))
-    print(f"|{'-' * (widths[0] + 2)}|{'-' * (widths[1] + 1)}:|{'-' * (widths[2] + 2)}|"
-          f"{'-' * (widths[3] + 2)}|")
-    for row in rows:
-        print(line(row))
-    sys.stdout.flush()
+    print(f"{'  name':<{TABLE_WIDTH - FIGURE_WIDTH - MARK_WIDTH - 4}}  {'mark':<{MARK_WIDTH}}  figure", file=out)
+    group = None
+    for name_group, name, figure, target, why, mark in rows:
+        if name_group != group:
+            group = name_group
+            print(f"\n{group}", file=out)
+        name_width = TABLE_WIDTH - max(FIGURE_WIDTH, len(figure)) - MARK_WIDTH - 4
+        names = cut(name, name_width, "  ")
+        print(f"{names[0]:<{name_width}}  {mark:<{MARK_WIDTH}}  {figure}", file=out)
+        for more in names[1:]:
+            print(more, file=out)
+        if target:
+            for line in cut(f"target {target}: {why}", TABLE_WIDTH, "      "):
+                print(line, file=out)
+    judged = [r for r in rows if r[5] in ("met", "missed")]
+    missed = [r for r in judged if r[5] == "missed"]
+    print(f"\n{len(judged) - len(missed)} of {len(judged)} targets met; "
+          f"{sum(r[5] == 'baseline' for r in rows)} baseline and {sum(r[5] == 'info' for r in rows)} "
+          f"information rows carry none.", file=out)
+    for group, name, *_ in missed:
+        for line in cut(f"missed: {group}: {name}", TABLE_WIDTH, ""):
+            print(line, file=out)
+    out.flush()
 
 
 def is_table_line(line):
@@ -183,9 +213,10 @@ def is_table_line(line):
 
 
 def table_row(line):
-    """The cells of a row of the benchmark's table; None for its heading and its rule."""
+    """The cells of a row of the benchmark's table (group, name, figure, target, why, mark); None
+    for its heading and its rule."""
     cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
-    if len(cells) != 4 or cells[0] == "name" or set(cells[1]) <= set("-:"):
+    if len(cells) != 6 or cells[0] == "group" or set(cells[2]) <= set("-:"):
         return None
     return cells
 
@@ -205,11 +236,10 @@ def run_idle(exes, seconds, rounds):
             figures = measure_idle(label, command, seconds, server)
             sums[label] = [total + figure for total, figure in zip(sums[label], figures)]
             if rounds > 1:
-                shares = ", ".join(f"{row[0].rsplit(', ', 1)[1]} {row[1]}"
-                                   for row in idle_rows(label, *figures)[0])
+                shares = ", ".join(f"{name} {figure}" for _, name, figure, *_ in idle_rows(label, *figures)[0])
                 print(f"  round {turn + 1}: {label}: {shares}", flush=True)
     rows, floor_share = idle_rows("floor", *sums["floor"])
-    rows.insert(0, [f"idle: rounds of {seconds:.0f} s, the programs taking turns", str(rounds), "", ""])
+    rows.insert(0, row("idle", f"rounds of {seconds:.0f} s, the programs taking turns", str(rounds)))
     for label, _ in runs[1:]:
         rows += idle_rows(label, *sums[label], floor_share)[0]
     return rows
@@ -276,13 +306,12 @@ def run_wakes(label, command, seconds, moves):
     threads = {}
     for call in at_rest:
         threads[call[1]] = threads.get(call[1], 0) + 1
-    name = f"wakes: {label}"
+    group, baseline, judged = f"wakes, {label}", label == "floor", label == "program"
     total = len(at_rest) / (end - begin)
     busiest = max(threads.values(), default=0) / (end - begin)
-    rows = [[f"{name}, wakes a second at rest, all threads", f"{total:.2f}",
-             f"at most {WAKES_TARGET}" if label == "program" else "",
-             ("met" if total <= WAKES_TARGET else "missed") if label == "program" else ""],
-            [f"{name}, wakes a second at rest, busiest thread", f"{busiest:.2f}", "", ""]]
+    target = (f"at most {WAKES_TARGET}", "a program at rest sleeps", total <= WAKES_TARGET) if judged else ()
+    rows = [row(group, "wakes a second at rest, all threads", f"{total:.2f}", *target, baseline=baseline),
+            row(group, "wakes a second at rest, busiest thread", f"{busiest:.2f}", baseline=baseline)]
     if moves:
         frames = [c[0] for c in calls if c[2] == "gdi32.bitblt" and c[3].endswith(SRCINVERT)]
         delays = []
@@ -291,11 +320,11 @@ def run_wakes(label, command, seconds, moves):
             if later:
                 delays.append(1000 * (later[0] - t))
         p99 = percentile(delays, 0.99)
-        rows += [[f"{name}, first movement to first frame, p50", f"{percentile(delays, 0.5):.1f} ms", "", ""],
-                 [f"{name}, first movement to first frame, p99 ({len(delays)} of {moves})", f"{p99:.1f} ms",
-                  f"at most {FIRST_FRAME_TARGET_MS:.1f} ms" if label == "program" else "",
-                  ("met" if p99 <= FIRST_FRAME_TARGET_MS and len(delays) == moves else "missed")
-                  if label == "program" else ""]]
+        target = (f"at most {FIRST_FRAME_TARGET_MS:.1f} ms, every move", "sleeping costs no frame",
+                  p99 <= FIRST_FRAME_TARGET_MS and len(delays) == moves) if judged else ()
+        rows += [row(group, "first movement to first frame, p50", f"{percentile(delays, 0.5):.1f} ms"),
+                 row(group, f"first movement to first frame, p99 ({len(delays)} of {moves})", f"{p99:.1f} ms",
+                     *target)]
     return rows
 
 
@@ -339,12 +368,13 @@ def run_memory(exes, layer):
             process.kill()
         process.wait()
     time.sleep(1)
-    way = "layer" if layer else "screen"
+    group = f"memory, {'layer' if layer else 'screen'}"
     grown = (after - idle) / 1024
-    return [[f"memory, {way}: resident, idle", f"{idle / 1024:.1f} MB", "", ""],
-            [f"memory, {way}: resident at its peak over a 10 s drag with clicks", f"{peak / 1024:.1f} MB", "", ""],
-            [f"memory, {way}: resident once the drag has ended, against idle", f"+{grown:.1f} MB",
-             "at most +8 MB", "met" if grown <= 8 else "missed"]]
+    return [row(group, "resident, idle", f"{idle / 1024:.1f} MB"),
+            row(group, "resident at its peak over a 10 s drag with clicks", f"{peak / 1024:.1f} MB"),
+            row(group, "resident once the drag has ended, against idle", f"+{grown:.1f} MB",
+                f"at most +{MEMORY_GROWTH_TARGET_MB} MB", "a drag leaves nothing behind",
+                grown <= MEMORY_GROWTH_TARGET_MB)]
 
 
 def run_inside(args, layer):
@@ -361,9 +391,9 @@ def run_inside(args, layer):
         rows = []
         for line in bench.stdout:
             if is_table_line(line):
-                row = table_row(line)
-                if row:
-                    rows.append(row)
+                cells = table_row(line)
+                if cells:
+                    rows.append(cells)
             else:
                 print(line, end="", flush=True)
         status = bench.wait()
@@ -411,7 +441,7 @@ def main():
         rows, status = run_session([], "screen", rows_dir)
         print("On a composited screen, with no virtual desktop:", flush=True)
         layer_rows, layer_status = run_session(["--composite"], "layer", rows_dir)
-    rows += [[f"composited, {name}", *rest] for name, *rest in layer_rows]
+    rows += [[f"composited, {group}", *rest] for group, *rest in layer_rows]
     print_rows(rows)
     return layer_status or status
 

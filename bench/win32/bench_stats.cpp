@@ -36,43 +36,39 @@ std::string Format(const char* format, ...)
     return text;
 }
 
-void Table::Section(std::string heading)
+void Table::Section(std::string heading, bool baseline)
 {
     section_ = std::move(heading);
+    baseline_ = baseline;
 }
 
-void Table::Add(std::string name, std::string figure, std::string target, std::optional<bool> met)
+void Table::Add(std::string name, std::string figure)
 {
+    rows_.push_back({section_, std::move(name), std::move(figure), {}, {}, baseline_ ? "baseline" : "info"});
+}
+
+void Table::Add(std::string name, std::string figure, std::string target, std::string why, bool met)
+{
+    if (baseline_) {
+        Add(std::move(name), std::move(figure));
+        return;
+    }
     rows_.push_back(
-        {section_.empty() ? std::move(name) : section_ + ": " + name, std::move(figure), std::move(target), met});
+        {section_, std::move(name), std::move(figure), std::move(target), std::move(why), met ? "met" : "missed"});
 }
 
 void Table::AddConstant(std::string name, double measured, const char* constant, double value)
 {
     Add(std::move(name), Format("%.0f", measured), Format("%s %.0f, within 2x", constant, value),
-        value >= measured / 2 && value <= measured * 2);
+        "the program plans its copies with it", value >= measured / 2 && value <= measured * 2);
 }
 
 void Table::Print() const
 {
-    std::size_t nameWidth = 4;
-    std::size_t figureWidth = 6;
-    std::size_t targetWidth = 6;
+    std::printf("| group | name | figure | target | why | mark |\n|---|---|---:|---|---|---|\n");
     for (const Row& row : rows_) {
-        nameWidth = std::max(nameWidth, row.name.size());
-        figureWidth = std::max(figureWidth, row.figure.size());
-        targetWidth = std::max(targetWidth, row.target.size());
-    }
-    const auto line = [&](const std::string& name, const std::string& figure, const std::string& target,
-                          const char* mark) {
-        std::printf("| %-*s | %*s | %-*s | %-6s |\n", static_cast<int>(nameWidth), name.c_str(),
-                    static_cast<int>(figureWidth), figure.c_str(), static_cast<int>(targetWidth), target.c_str(), mark);
-    };
-    line("name", "figure", "target", "");
-    std::printf("|%s|%s:|%s|%s|\n", std::string(nameWidth + 2, '-').c_str(), std::string(figureWidth + 1, '-').c_str(),
-                std::string(targetWidth + 2, '-').c_str(), std::string(8, '-').c_str());
-    for (const Row& row : rows_) {
-        line(row.name, row.figure, row.target, row.met ? (*row.met ? "met" : "missed") : "");
+        std::printf("| %s | %s | %s | %s | %s | %s |\n", row.section.c_str(), row.name.c_str(), row.figure.c_str(),
+                    row.target.c_str(), row.why.c_str(), row.mark);
     }
     std::fflush(stdout);
 }

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,27 +62,37 @@ Line FitLine(const std::vector<double>& xs, const std::vector<double>& ys);
 // printf into a string.
 [[gnu::format(gnu_printf, 1, 2)]] std::string Format(const char* format, ...);
 
-// Every figure of a run, one row each, printed together at the end: its name, the figure, and where
-// it has one, its target and whether the figure meets it.
+// Every figure of a run, one row each, printed together at the end under the heading of its group:
+// its name, the figure, and where it has one, its target, why the target is there in a few words,
+// and whether the figure meets it. A group that is only there to compare with (pixel-by-pixel
+// drawing, a floor) is a baseline: its rows carry no target.
 class Table {
 public:
-    void Add(std::string name, std::string figure, std::string target = {}, std::optional<bool> met = {});
+    // A figure to read, with no target.
+    void Add(std::string name, std::string figure);
+    // A figure held to a target; `why` says in a few words what the target protects.
+    void Add(std::string name, std::string figure, std::string target, std::string why, bool met);
     // A constant the program was tuned with beside what it measures now: met while the two are
     // within a factor of two, near enough to plan the same copies, give or take a few.
     void AddConstant(std::string name, double measured, const char* constant, double value);
-    // A group of rows under one heading, e.g. the scenario and the surface.
-    void Section(std::string heading);
-    // As a Markdown table, so that tools/screen_bench.py can gather the rows of several runs.
+    // The heading of the rows added after it, e.g. the scenario and the surface; in a baseline group
+    // every target is left out.
+    void Section(std::string heading, bool baseline = false);
+    // As a Markdown table (group, name, figure, target, why, mark), which tools/screen_bench.py
+    // gathers from several runs and prints in columns.
     void Print() const;
 
 private:
     struct Row {
+        std::string section;
         std::string name;
         std::string figure;
         std::string target;
-        std::optional<bool> met;
+        std::string why;
+        const char* mark;
     };
     std::string section_;
+    bool baseline_ = false;
     std::vector<Row> rows_;
 };
 

@@ -63,10 +63,10 @@ struct LifeFigures {
     double MedianFrame() const { return Median(medians); }
     double WorstFrame() const { return Median(worsts); }
 
-    void AddTo(Table& table, const char* name) const
+    void AddTo(Table& table) const
     {
-        table.Add(Format("%s, median frame", name), Format("%.3f ms", MedianFrame()));
-        table.Add(Format("%s, worst frame", name),
+        table.Add("median frame", Format("%.3f ms", MedianFrame()));
+        table.Add("worst frame (each life's worst: their median)",
                   Format("%.3f ms (a life's %.3f to %.3f)", WorstFrame(),
                          *std::min_element(worsts.begin(), worsts.end()), Worst(worsts)));
     }
@@ -134,18 +134,22 @@ void RunClickBurst(Table& table)
     table.Add("lives, each figure their median", Format("%d", kBurstLives));
     table.Add("sparks", Format("%zu", sparks));
     table.Add("frames a life", Format("%zu", figures.front().frames));
-    for (std::size_t i = 0; i < std::size(kSurfaces); ++i) {
-        figures[i].AddTo(table, kSurfaces[i].name);
-    }
-    // The floor: one copy in and one write-back of each area a batched frame copies.
-    floor.AddTo(table, "floor (the batched copies alone)");
+    // Pixel by pixel, and the floor of one copy in and one write-back of each area a batched frame
+    // copies: what the batched frames are measured against.
     const LifeFigures& perPixel = figures.front();
     const LifeFigures& batchedLife = figures.back();
+    table.Section("burst, per-pixel", true);
+    perPixel.AddTo(table);
+    table.Section("burst, floor (the batched copies alone)", true);
+    floor.AddTo(table);
+    table.Section("burst, batched");
+    batchedLife.AddTo(table);
     const double speedUp = perPixel.WorstFrame() / batchedLife.WorstFrame();
     const double overFloor = batchedLife.WorstFrame() / floor.WorstFrame();
-    table.Add("worst frame, per-pixel / batched", Format("%.1fx", speedUp), "at least 20x", speedUp >= 20);
-    table.Add("worst frame, batched / floor", Format("%.2fx", overFloor), "at most 1.5x", overFloor <= 1.5);
-    table.Section("burst, batched");
+    table.Add("worst frame, per-pixel / batched", Format("%.1fx", speedUp), "at least 20x",
+              "the batched copies are worth their code", speedUp >= 20);
+    table.Add("worst frame, batched / floor", Format("%.2fx", overFloor), "at most 1.5x",
+              "the frame costs little beyond its copies", overFloor <= 1.5);
     table.Add("frames over all lives", Format("%zu", batchedFrames.size()));
     AddFrameFigures(table, batchedFrames);
 }

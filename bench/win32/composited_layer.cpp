@@ -37,11 +37,12 @@ bool CanShow(Table& table, const Display& display, Win32Platform& platform)
     return true;
 }
 
-void AddTicks(Table& table, const std::vector<double>& ticks, double p99Target, const char* targetText)
+void AddTicks(Table& table, const std::vector<double>& ticks, double p99Target, const char* why)
 {
     const double p99 = Percentile(ticks, 99);
     table.Add(Format("render tick (from a wait's end to the next), %zu ticks", ticks.size()),
-              Format("p50 %.3f, p99 %.3f ms", Median(ticks), p99), targetText, p99 < p99Target);
+              Format("p50 %.3f, p99 %.3f ms", Median(ticks), p99), Format("p99 under %.0f ms", p99Target), why,
+              p99 < p99Target);
     table.Add("worst render tick", Format("%.3f ms", Worst(ticks)));
 }
 
@@ -140,7 +141,8 @@ void RunLayerCosts(Table& table)
 void RunLayerBurst(Table& table)
 {
     for (const Display& display : kDisplays) {
-        table.Section(Format("layer's burst, %s", display.name));
+        // On this screen the layer is judged; drawing on the screen is there to compare with.
+        table.Section(Format("layer's burst, %s", display.name), display.display == SparkDisplay::Screen);
         Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
         if (!CanShow(table, display, real)) {
             continue;
@@ -167,9 +169,9 @@ void RunLayerBurst(Table& table)
             }
         }
         table.Add("lives, a whole RenderTick a frame, one frame a tick", Format("%d", kBurstLives));
-        AddTicks(table, ticks, 4, "p99 under 4 ms for the layer");
-        table.Add("worst render tick under 4 ms", Worst(ticks) < 4 ? "yes" : "no", "yes for the layer",
-                  display.display == SparkDisplay::Layer ? std::optional<bool>(Worst(ticks) < 4) : std::nullopt);
+        AddTicks(table, ticks, 4, "a quarter of the tick, as the layer only hands over");
+        table.Add("worst render tick under 4 ms", Worst(ticks) < 4 ? "yes" : "no", "yes",
+                  "no tick of the burst stalls on the layer", Worst(ticks) < 4);
         table.Add("screen taken", Format("%d times", counting.Takes()));
         table.Add("screen objects made", Format("%d", g_screenObjects.Counts().made - objects.made));
         layer.AddTo(table);
@@ -227,15 +229,17 @@ bool AddPictures(Table& table, const char* drag, const PictureFigures& figures)
     const double gapP99 = Percentile(figures.gaps, 99);
     const double gapMost = Worst(figures.gaps);
     const double shownP99 = Percentile(figures.shownAfter, 99);
-    table.Add(Format("%s: layer pictures shown a second", drag), Format("%.1f", figures.perSecond),
-              Format("at least %.0f", kLeastPicturesASecond), figures.perSecond >= kLeastPicturesASecond);
+    table.Add(Format("%s: pictures shown a second", drag), Format("%.1f", figures.perSecond),
+              Format("at least %.0f", kLeastPicturesASecond), "a picture each display period",
+              figures.perSecond >= kLeastPicturesASecond);
     table.Add(Format("%s: between two pictures shown", drag),
               Format("p50 %.2f, p99 %.2f, most %.2f ms", Median(figures.gaps), gapP99, gapMost),
-              Format("most at most %.0f ms", kMostGapMs), gapMost <= kMostGapMs);
-    table.Add(Format("%s: a picture's hand-over to its showing's end", drag),
+              Format("most at most %.0f ms", kMostGapMs), "a longer gap shows as a stall", gapMost <= kMostGapMs);
+    table.Add(Format("%s: hand-over to showing's end", drag),
               Format("p50 %.2f, p99 %.2f, most %.2f ms", Median(figures.shownAfter), shownP99,
                      Worst(figures.shownAfter)),
-              Format("p99 within two periods, %.1f ms", kShownWithinMs), shownP99 <= kShownWithinMs);
+              Format("p99 within two periods, %.1f ms", kShownWithinMs), "the sparks stay on the cursor",
+              shownP99 <= kShownWithinMs);
     return figures.perSecond >= kLeastPicturesASecond && gapMost <= kMostGapMs && shownP99 <= kShownWithinMs;
 }
 
@@ -268,15 +272,16 @@ void RunLayerPictures(Table& table)
         mostShownP99 = std::max(mostShownP99, Percentile(figures.shownAfter, 99));
     }
     table.Add("drags that met every target", Format("%d of %d", met, kPictureDrags),
-              Format("%d of %d", kPictureDrags, kPictureDrags), met == kPictureDrags);
-    table.Add("the fewest pictures a second, the longest gap, the longest p99 to a showing's end",
+              Format("%d of %d", kPictureDrags, kPictureDrags), "every drag, not only on average",
+              met == kPictureDrags);
+    table.Add("fewest pictures a second, longest gap, longest p99 to showing's end",
               Format("%.1f, %.2f ms, %.2f ms", least, mostGap, mostShownP99));
 }
 
 void RunLayerSustained(Table& table)
 {
     for (const Display& display : kDisplays) {
-        table.Section(Format("layer's drag, %s", display.name));
+        table.Section(Format("layer's drag, %s", display.name), display.display == SparkDisplay::Screen);
         Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
         if (!CanShow(table, display, real)) {
             continue;
@@ -288,7 +293,7 @@ void RunLayerSustained(Table& table)
         if (!RunWorkersScripted(scripted, display.name)) {
             continue;
         }
-        AddTicks(table, scripted.RenderTicks(), 12, "p99 under 12 ms for the layer");
+        AddTicks(table, scripted.RenderTicks(), 12, "within the tick, with room to spare");
         const LayerUpdateCounts shown = LayerUpdates();
         const std::int64_t pictures = shown.picturesShown - before.picturesShown;
         const double shownAfterMs = real.Layer() != nullptr && pictures > 0

@@ -84,10 +84,11 @@ void AddFrameFigures(Table& table, const std::vector<FrameRecord>& frames)
         overBoxes.push_back(boxes > 0 ? copied / boxes : 0.0);
     }
     table.Add("points touched a frame (read or written: the glows' diamonds)", P50AndP99(touched));
-    table.Add("copied / touched", P50AndP99(overTouched, "%.2f"), "p99 at most 3", Percentile(overTouched, 99) <= 3);
+    table.Add("copied / touched", P50AndP99(overTouched, "%.2f"), "p99 at most 3",
+              "the copies stay near what the sparks touch", Percentile(overTouched, 99) <= 3);
     table.Add("points in the boxes the frame names (squares)", P50AndP99(inBoxes));
     table.Add("copied / points in the boxes", P50AndP99(overBoxes, "%.2f"), "p99 at most 3",
-              Percentile(overBoxes, 99) <= 3);
+              "the copies stay near the boxes drawn in", Percentile(overBoxes, 99) <= 3);
 
     const auto read = Column(frames, [](const FrameRecord& f) { return f.readMs; });
     const auto memory = Column(frames, [](const FrameRecord& f) { return f.frameMs - f.readMs - f.writeMs; });

@@ -6,7 +6,8 @@
 //                                        (costs, burst and sustained when none is named)
 //
 // Each scenario lives in a file of its own (see scenarios.h); each target is printed as met or
-// missed beside its figure, and each constant the program was tuned with beside what it measures.
+// missed beside its figure with why it is there, each constant the program was tuned with beside
+// what it measures, and what the program is only compared with as a baseline, with no target.
 
 #include <cstdio>
 #include <string>

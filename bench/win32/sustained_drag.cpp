@@ -24,14 +24,17 @@ bool RunOnce(Table& table, const Surface& surface)
     const double p99 = Percentile(times, 99);
     const auto overTick = std::count_if(times.begin(), times.end(), [](double ms) { return ms > kTickMs; });
     const std::vector<double> waits = scripted.LockWaits();
-    table.Section(Format("drag, %s", surface.name));
+    // Pixel by pixel is the baseline the batched frames are measured against; it is meant to miss.
+    table.Section(Format("drag, %s", surface.name), !surface.batched);
     table.Add("frames (one DrawSparks each)", Format("%zu", frames.size()));
-    table.Add("frame", Format("p50 %.3f, p99 %.3f ms", Percentile(times, 50), p99), "p99 under 8 ms", p99 < 8);
+    table.Add("frame", Format("p50 %.3f, p99 %.3f ms", Percentile(times, 50), p99), "p99 under 8 ms",
+              "half the tick, room for the compositor", p99 < 8);
     table.Add("worst frame", Format("%.3f ms", Worst(times)));
-    table.Add("frames over 16 ms", Format("%lld", static_cast<long long>(overTick)), "none", overTick == 0);
+    table.Add("frames over 16 ms", Format("%lld", static_cast<long long>(overTick)), "none",
+              "a frame over the tick is a frame lost", overTick == 0);
     table.Add(Format("input worker's wait for the lock, %zu ticks", waits.size()),
               Format("p99 %.3f, longest %.3f ms", Percentile(waits, 99), Worst(waits)), "p99 under 8 ms",
-              Percentile(waits, 99) < 8);
+              "the cursor is read on time", Percentile(waits, 99) < 8);
     scripted.Ticks().AddTo(table, kSustained);
     if (surface.batched) {
         AddFrameFigures(table, frames);

@@ -55,14 +55,17 @@ void TickLog::AddTo(Table& table, Clock::duration length, double shownAfterMs) c
     const double frameRate = static_cast<double>(frameBegins_.size()) / seconds;
     const double inputRate = static_cast<double>(readings_.size()) / seconds;
     const double period = 1000.0 / 60;
-    table.Add("frames a second", Format("%.1f", frameRate), "60 +- 0.5", std::abs(frameRate - 60) <= 0.5);
-    table.Add("input ticks a second", Format("%.1f", inputRate), "60 +- 0.5", std::abs(inputRate - 60) <= 0.5);
+    table.Add("frames a second", Format("%.1f", frameRate), "60 +- 0.5", "a frame each display period",
+              std::abs(frameRate - 60) <= 0.5);
+    table.Add("input ticks a second", Format("%.1f", inputRate), "60 +- 0.5", "the cursor read each period",
+              std::abs(inputRate - 60) <= 0.5);
     table.Add("between frames", Format("p50 %.2f, p99 %.2f ms", Median(gaps), Percentile(gaps, 99)),
-              "p99 at most 20 ms", Percentile(gaps, 99) <= 20);
+              "p99 at most 20 ms", "no late frame a user sees as a stutter", Percentile(gaps, 99) <= 20);
     table.Add("between frames, most", Format("%.2f ms", Worst(gaps)));
     table.Add(shownAfterMs > 0 ? "cursor reading to its frame shown" : "cursor reading to its frame",
               Format("p50 %.2f, p99 %.2f ms", Median(latencies), Percentile(latencies, 99)),
-              Format("p99 at most a period, %.2f ms", period), Percentile(latencies, 99) <= period);
+              Format("p99 at most a period, %.2f ms", period), "the sparks keep up with the cursor",
+              Percentile(latencies, 99) <= period);
 }
 
 namespace {
