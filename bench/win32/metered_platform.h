@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_stats.h"
+#include "forwarding_platform.h"
 #include "pixel_surface.h"
 #include "platform.h"
 #include "tick_bench.h"
@@ -59,30 +60,6 @@ struct Surface {
     bool batched;
 };
 inline constexpr Surface kSurfaces[] = {{"per-pixel", false}, {"batched", true}};
-
-// Passes every call on to the platform it wraps.
-class ForwardingPlatform : public Platform {
-public:
-    explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
-    std::unique_ptr<PixelSurface> TakeScreen() override { return inner_.TakeScreen(); }
-    std::int32_t ScreenWidth() override { return inner_.ScreenWidth(); }
-    std::int32_t ScreenHeight() override { return inner_.ScreenHeight(); }
-    bool GetCursorPos(std::int32_t& x, std::int32_t& y) override { return inner_.GetCursorPos(x, y); }
-    bool FullscreenProgramInFront() override { return inner_.FullscreenProgramInFront(); }
-    std::uint16_t GetLeftButtonState() override { return inner_.GetLeftButtonState(); }
-    void ShowErrorBox(std::string_view caption, std::string_view text) override { inner_.ShowErrorBox(caption, text); }
-    TickTime Now() override { return inner_.Now(); }
-    void WaitUntil(TickTime deadline) override { inner_.WaitUntil(deadline); }
-    void HoldFineTimer(bool hold) override { inner_.HoldFineTimer(hold); }
-    bool IdleWaits() override { return inner_.IdleWaits(); }
-    bool WaitForWake(Worker worker, TickTime deadline) override { return inner_.WaitForWake(worker, deadline); }
-    void Wake(Worker worker) override { inner_.Wake(worker); }
-    std::uint32_t CurrentTime() override { return inner_.CurrentTime(); }
-    SparkLayer* Layer() override { return inner_.Layer(); }
-
-protected:
-    Platform& inner_;
-};
 
 // The inner platform, counting the screens taken from it.
 class CountingPlatform final : public ForwardingPlatform {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "area_screen.h"
+#include "forwarding_platform.h"
 #include "platform.h"
 #include "win32_platform.h"
 
@@ -61,15 +62,13 @@ private:
 };
 
 // The real platform with the mouse played by the test: the cursor and the left button read what
-// it sets; everything else is the real platform's.
-class PlayedMouse final : public Platform {
+// it sets; everything else is the real platform's. The played mouse moves without a report of the
+// system, so the workers never wait for one: they tick as ever.
+class PlayedMouse final : public ForwardingPlatform {
 public:
-    explicit PlayedMouse(Win32Platform& real) : real_(real) {}
+    explicit PlayedMouse(Win32Platform& real) : ForwardingPlatform(real) {}
 
-    std::unique_ptr<PixelSurface> TakeScreen() override { return screens ? screens() : real_.TakeScreen(); }
-    SparkLayer* Layer() override { return real_.Layer(); }
-    std::int32_t ScreenWidth() override { return real_.ScreenWidth(); }
-    std::int32_t ScreenHeight() override { return real_.ScreenHeight(); }
+    std::unique_ptr<PixelSurface> TakeScreen() override { return screens ? screens() : inner_.TakeScreen(); }
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override
     {
         x = cursorX;
@@ -77,20 +76,11 @@ public:
         return true;
     }
     std::uint16_t GetLeftButtonState() override { return button; }
-    bool FullscreenProgramInFront() override { return real_.FullscreenProgramInFront(); }
-    void ShowErrorBox(std::string_view caption, std::string_view text) override { real_.ShowErrorBox(caption, text); }
-    TickTime Now() override { return real_.Now(); }
-    void WaitUntil(TickTime deadline) override { real_.WaitUntil(deadline); }
-    bool WaitForWake(Worker worker, TickTime deadline) override { return real_.WaitForWake(worker, deadline); }
-    void Wake(Worker worker) override { real_.Wake(worker); }
-    std::uint32_t CurrentTime() override { return real_.CurrentTime(); }
+    bool IdleWaits() override { return false; }
 
     std::int32_t cursorX = 0;
     std::int32_t cursorY = 0;
     std::uint16_t button = 0;
     // Where the screens come from, when not from the real platform.
     std::function<std::unique_ptr<PixelSurface>()> screens;
-
-private:
-    Win32Platform& real_;
 };
