@@ -632,52 +632,6 @@ void TestPlatform::HoldFineTimer(bool hold)
     ++(hold ? counts_.fineTimerHolds : counts_.fineTimerReleases);
 }
 
-class TestPlatform::RecordingLayer final : public SparkLayer {
-public:
-    void Show(const LayerImage& image) override
-    {
-        std::lock_guard lock(mutex_);
-        ++record_.shows;
-        record_.showing = image;
-    }
-    void Hide() override
-    {
-        std::lock_guard lock(mutex_);
-        ++record_.hides;
-        record_.showing = {};
-    }
-    LayerRecord Get()
-    {
-        std::lock_guard lock(mutex_);
-        return record_;
-    }
-    std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen) override
-    {
-        return tiles_.PlanTiles(boxes, screen);
-    }
-
-private:
-    std::mutex mutex_;
-    LayerRecord record_;
-    TilesAtCost tiles_{kTestLayerTileCost};
-};
-
-ColorRef ComposedOver(const LayerImage& image, int x, int y, ColorRef below)
-{
-    const auto tile = std::find_if(image.tiles.begin(), image.tiles.end(),
-                                   [x, y](const LayerTile& t) { return t.bounds.Contains(x, y); });
-    if (tile == image.tiles.end()) {
-        return below;
-    }
-    const std::uint32_t point =
-        tile->pixels[static_cast<std::size_t>((y - tile->bounds.top) * tile->bounds.Width() + (x - tile->bounds.left))];
-    const std::uint32_t through = 255 - (point >> 24);
-    const auto channel = [&](int shift, int under) {
-        return static_cast<int>((point >> shift) & 0xFF) + (under * static_cast<int>(through) + 127) / 255;
-    };
-    return MakeColor(channel(16, RedOf(below)), channel(8, GreenOf(below)), channel(0, BlueOf(below)));
-}
-
 TestPlatform::~TestPlatform() = default;
 
 void TestPlatform::UseLayer() { layer_ = std::make_unique<RecordingLayer>(); }

@@ -12,17 +12,9 @@
 #include <vector>
 
 #include "batched_surface.h"
-#include "layer_tiles.h"
 #include "memory_surface.h"
 #include "platform.h"
-
-// What a tile of the recording layer costs: as much as a copy of the screen, joined by the points
-// of the sparks it holds, as the real layer's.
-inline constexpr CallCost kTestLayerTileCost{4096, JoinBy::HeldPoints};
-
-// What a compositor shows of a layer's point over a screen colour: the premultiplied colour plus
-// what shows through, rounded.
-ColorRef ComposedOver(const LayerImage& image, int x, int y, ColorRef below);
+#include "recording_layer.h"
 
 // A scripted stand-in for Windows that lets a test drive the workers tick by tick: the screen is
 // a MemorySurface, the cursor and the left button replay what the test sets, the error box stays
@@ -66,12 +58,8 @@ public:
 
     // Shows the sparks on a layer instead of the screen; set before any worker starts.
     void UseLayer();
-    // What the layer was told: pictures shown, hides, and what it shows now (empty when hidden).
-    struct LayerRecord {
-        int shows = 0;
-        int hides = 0;
-        LayerImage showing;
-    };
+    // What the layer was told.
+    using LayerRecord = ::LayerRecord;
     LayerRecord GetLayerRecord();
 
     // A display of another size than the picture, as after a change of resolution: the screens
@@ -200,7 +188,6 @@ private:
     class LentScreen;
     class LentAreas;
     class LentBatched;
-    class RecordingLayer;
     class ModelTimer;
     // Records which worker thread made a call; a thread's kind is known by its first call (the
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
