@@ -22,6 +22,8 @@
 // test moves it. A worker's wait blocks until the test wakes the sleepers (or returns at once in
 // free-running mode), or, while the clock runs on its own, until it is the first to end. Every
 // wait of the test is bounded, so a lost worker fails the test instead of hanging it.
+// The clock, the lent screens and the scripted input are each defined in a file of their own
+// (test_platform_clock.cpp, _screens.cpp, _input.cpp); test_platform.cpp keeps the bookkeeping.
 class TestPlatform final : public Platform {
 public:
     enum class Kind { Unknown, Render, Input };

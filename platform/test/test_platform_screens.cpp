@@ -1,0 +1,291 @@
+// The screens lent to the workers: pixel by pixel, or batched through copies of whole areas.
+
+#include "test_platform.h"
+
+#include <optional>
+#include <utility>
+
+// The picture pixel by pixel.
+class TestPlatform::LentScreen final : public PixelSurface {
+public:
+    explicit LentScreen(TestPlatform& owner) : owner_(owner) {}
+    ~LentScreen() override { owner_.GiveBack(); }
+    LentScreen(const LentScreen&) = delete;
+    LentScreen& operator=(const LentScreen&) = delete;
+
+    // The screen itself is only touched by the worker holding the engine lock, or by the test
+    // while every worker sleeps.
+    ColorRef GetPixel(int x, int y) override
+    {
+        owner_.pixelReads_.fetch_add(1, std::memory_order_relaxed);
+        return owner_.OnDisplay(x, y) ? owner_.screen_.GetPixel(x, y) : kInvalidColor;
+    }
+    void SetPixel(int x, int y, ColorRef color) override
+    {
+        owner_.pixelWrites_.fetch_add(1, std::memory_order_relaxed);
+        if (owner_.OnDisplay(x, y)) {
+            owner_.screen_.SetPixel(x, y, color);
+        }
+    }
+
+private:
+    TestPlatform& owner_;
+};
+
+// The picture as whole areas, the batched view's screen; destroyed with the view. Reads outside
+// a write-back are the frame's copies; those inside it are its looks.
+class TestPlatform::LentAreas final : public AreaScreen {
+public:
+    explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_, owner.format_)
+    {
+        areas_.beforeCall = [this](MemoryAreaScreen::Call call, const PixelRect& rect) {
+            if (call == MemoryAreaScreen::Call::Read && writingBack_ && !looked_) {
+                looked_ = true;
+                RunHook(WriteMoment::BeforeTheLooks, rect);
+            } else if (call == MemoryAreaScreen::Call::Flip) {
+                RunHook(WriteMoment::BetweenLookAndWrite, rect);
+            }
+        };
+        areas_.fails = [this](MemoryAreaScreen::Call call, const PixelRect& rect) {
+            const ScreenStep step = StepOf(call, rect);
+            std::lock_guard lock(owner_.mutex_);
+            return owner_.callsFail_ && owner_.callsFail_(step);
+        };
+    }
+    ~LentAreas() override { owner_.GiveBack(); }
+    LentAreas(const LentAreas&) = delete;
+    LentAreas& operator=(const LentAreas&) = delete;
+
+    PixelRect Bounds() override
+    {
+        return Intersection(areas_.Bounds(), {0, 0, owner_.reportedWidth_.load(), owner_.reportedHeight_.load()});
+    }
+    ScreenFormat Format() override { return areas_.Format(); }
+    bool Read(const PixelRect& rect, ColorRef* pixels) override
+    {
+        if (!writingBack_) {
+            owner_.copiesIn_.fetch_add(1, std::memory_order_relaxed);
+            owner_.pixelsCopiedIn_.fetch_add(rect.Size(), std::memory_order_relaxed);
+            owner_.RecordAreaCall(AreaCall::Kind::Read, rect);
+        }
+        return areas_.Read(rect, pixels);
+    }
+    bool Flip(const PixelRect& rect, const ColorRef* change) override
+    {
+        owner_.RecordAreaCall(AreaCall::Kind::Flip, rect);
+        const bool flipped = areas_.Flip(rect, change);
+        flipped_ = true;
+        lastFlip_ = rect;
+        return flipped;
+    }
+    void EndWrite() override
+    {
+        const int before = areas_.writes;
+        areas_.EndWrite();
+        owner_.copiesOut_.fetch_add(areas_.writes - before, std::memory_order_relaxed);
+        owner_.RecordAreaCall(AreaCall::Kind::EndWrite, {});
+        looked_ = false;
+        flipped_ = false;
+    }
+    void WritingBack(bool writing)
+    {
+        writingBack_ = writing;
+        looked_ = false;
+    }
+
+private:
+    void RunHook(WriteMoment moment, const PixelRect& area)
+    {
+        WriteHook hook;
+        {
+            std::lock_guard lock(owner_.mutex_);
+            if (owner_.writeMoment_ == moment) {
+                hook = owner_.beforeWrite_;
+            }
+        }
+        if (hook) {
+            hook(area, owner_.frameWrites_);
+        }
+    }
+
+    // Within a write-back a piece is looked at, flipped and looked at again, and flipped again
+    // to take points back: the calls after its flip are on the rectangle flipped.
+    ScreenStep StepOf(MemoryAreaScreen::Call call, const PixelRect& rect) const
+    {
+        switch (call) {
+        case MemoryAreaScreen::Call::Read:
+            return !writingBack_ ? ScreenStep::CopyIn
+                   : flipped_ && rect == lastFlip_ ? ScreenStep::LookAfter
+                                                   : ScreenStep::LookBefore;
+        case MemoryAreaScreen::Call::Flip:
+            return ScreenStep::Flip;
+        case MemoryAreaScreen::Call::FlipAgain:
+            return ScreenStep::TakeBack;
+        }
+        return ScreenStep::CopyIn;
+    }
+
+    TestPlatform& owner_;
+    MemoryAreaScreen areas_;
+    bool writingBack_ = false;
+    bool looked_ = false;
+    bool flipped_ = false;
+    PixelRect lastFlip_;
+};
+
+// The batched surface, with the points each frame writes noted as the frame writes them, so that
+// a painter during the write-back knows them whatever the surface puts back. Only the worker
+// holding the engine lock draws.
+class TestPlatform::LentBatched final : public PixelSurface {
+public:
+    LentBatched(TestPlatform& owner, const CallCost& copyCost) : owner_(owner)
+    {
+        auto areas = std::make_unique<LentAreas>(owner);
+        areas_ = areas.get();
+        inner_.emplace(std::move(areas), copyCost);
+    }
+    ~LentBatched() override
+    {
+        areas_->WritingBack(true);
+        inner_.reset();
+    }
+    LentBatched(const LentBatched&) = delete;
+    LentBatched& operator=(const LentBatched&) = delete;
+
+    ColorRef GetPixel(int x, int y) override { return inner_->GetPixel(x, y); }
+    void SetPixel(int x, int y, ColorRef color) override
+    {
+        owner_.frameWrites_.push_back({x, y, x + 1, y + 1});
+        areas_->WritingBack(false);
+        inner_->SetPixel(x, y, color);
+    }
+    void Prepare(std::span<const PixelRect> areas) override
+    {
+        areas_->WritingBack(true);
+        inner_->Flush();
+        owner_.frameWrites_.clear();
+        areas_->WritingBack(false);
+        inner_->Prepare(areas);
+    }
+    std::span<const RepaintedPoint> Flush() override
+    {
+        areas_->WritingBack(true);
+        const std::span<const RepaintedPoint> repainted = inner_->Flush();
+        areas_->WritingBack(false);
+        return repainted;
+    }
+    bool Owes() const override { return inner_->Owes(); }
+
+private:
+    TestPlatform& owner_;
+    LentAreas* areas_ = nullptr;
+    std::optional<BatchedSurface> inner_;
+};
+
+bool TestPlatform::OnDisplay(int x, int y) const
+{
+    return x >= 0 && y >= 0 && x < reportedWidth_.load() && y < reportedHeight_.load();
+}
+
+void TestPlatform::GiveBack()
+{
+    std::lock_guard lock(mutex_);
+    --counts_.screensOut;
+}
+
+void TestPlatform::RecordAreaCall(AreaCall::Kind kind, const PixelRect& area)
+{
+    std::lock_guard lock(mutex_);
+    if (recordAreaCalls_) {
+        areaCalls_.push_back({kind, area});
+    }
+}
+
+void TestPlatform::RecordAreaCalls(bool record)
+{
+    std::lock_guard lock(mutex_);
+    recordAreaCalls_ = record;
+    areaCalls_.clear();
+}
+
+std::vector<TestPlatform::AreaCall> TestPlatform::TakeAreaCalls()
+{
+    std::lock_guard lock(mutex_);
+    return std::exchange(areaCalls_, {});
+}
+
+void TestPlatform::SetScreenFormat(const ScreenFormat& format)
+{
+    std::lock_guard lock(mutex_);
+    format_ = format;
+}
+
+void TestPlatform::FailScreenCalls(CallFails fails)
+{
+    std::lock_guard lock(mutex_);
+    callsFail_ = std::move(fails);
+}
+
+void TestPlatform::OnBeforeWrite(WriteHook hook, WriteMoment moment)
+{
+    std::lock_guard lock(mutex_);
+    beforeWrite_ = std::move(hook);
+    writeMoment_ = moment;
+}
+
+std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
+{
+    std::function<void()> hook;
+    Access access = Access::PerPixel;
+    CallCost copyCost;
+    {
+        std::lock_guard lock(mutex_);
+        Track(Kind::Unknown);
+        ++counts_.screenTakes;
+        ++counts_.screensOut;
+        hook = onTakeScreen_;
+        access = access_;
+        copyCost = copyCost_;
+    }
+    if (hook) {
+        hook();
+    }
+    if (access == Access::Batched) {
+        return std::make_unique<LentBatched>(*this, copyCost);
+    }
+    return std::make_unique<LentScreen>(*this);
+}
+
+std::int32_t TestPlatform::ScreenWidth()
+{
+    std::lock_guard lock(mutex_);
+    Track(Kind::Input);
+    return reportedWidth_;
+}
+
+std::int32_t TestPlatform::ScreenHeight()
+{
+    std::lock_guard lock(mutex_);
+    Track(Kind::Input);
+    return reportedHeight_;
+}
+
+void TestPlatform::SetScreenAccess(Access access, const CallCost& copyCost)
+{
+    std::lock_guard lock(mutex_);
+    access_ = access;
+    copyCost_ = copyCost;
+}
+
+void TestPlatform::SetReportedScreenSize(std::int32_t width, std::int32_t height)
+{
+    std::lock_guard lock(mutex_);
+    reportedWidth_ = width;
+    reportedHeight_ = height;
+}
+
+void TestPlatform::OnTakeScreen(std::function<void()> hook)
+{
+    std::lock_guard lock(mutex_);
+    onTakeScreen_ = std::move(hook);
+}
