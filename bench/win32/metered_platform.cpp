@@ -1,27 +1,19 @@
+// The platforms that pass the real one on and meter it: each render frame recorded as it is drawn.
+
 #include "metered_platform.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <functional>
-#include <optional>
 #include <span>
-#include <thread>
 #include <utility>
 
 #include "batched_surface.h"
-#include "emitter.h"
 #include "renderer.h"
-#include "settings.h"
-#include "spark_engine.h"
-#include "spark.h"
 #include "win32_platform.h"
-#include "workers.h"
 
 CountingGdiObjects g_screenObjects;
 
 using namespace bench;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -188,35 +180,6 @@ private:
     Clock::time_point start_;
 };
 
-// Whether the calling thread is the input worker's: only it asks for the cursor.
-thread_local bool t_inputThread = false;
-// When the calling thread's last wait for its tick returned.
-thread_local std::optional<Clock::time_point> t_sleepEnded;
-
-constexpr auto kPressLength = 100ms;
-
-double TriangleWave(double seconds, double period)
-{
-    const double phase = std::fmod(seconds, period) / period;
-    return phase < 0.5 ? phase * 2 : 2 - phase * 2;
-}
-
-// Waits for the spark list to empty, at most the given time.
-bool WaitForNoSparks(Clock::duration timeout)
-{
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        {
-            std::lock_guard lock(g_engineLock);
-            if (g_sparks.empty()) {
-                return true;
-            }
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
 } // namespace
 
 std::unique_ptr<PixelSurface> MeteredPlatform::TakeScreen()
@@ -236,129 +199,4 @@ std::vector<FrameRecord> MeteredPlatform::TakeFrames()
 {
     std::lock_guard lock(framesMutex_);
     return std::exchange(frames_, {});
-}
-
-ScriptedPlatform::ScriptedPlatform(Platform& inner, bool batched, std::int32_t width, std::int32_t height)
-    : MeteredPlatform(inner, batched), width_(width), height_(height), start_(Clock::now())
-{
-}
-
-bool ScriptedPlatform::GetCursorPos(std::int32_t& x, std::int32_t& y)
-{
-    t_inputThread = true;
-    const auto now = Clock::now();
-    if (t_sleepEnded && Recording()) {
-        std::lock_guard lock(timesMutex_);
-        lockWaits_.push_back(Ms(now - *t_sleepEnded));
-    }
-    std::int32_t realX = 0;
-    std::int32_t realY = 0;
-    inner_.GetCursorPos(realX, realY);
-    if (Recording()) {
-        ticks_.Reading(Clock::now());
-    }
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    constexpr int kMargin = 20;
-    x = kMargin + static_cast<std::int32_t>(TriangleWave(seconds, 4.0) * (width_ - 2 * kMargin));
-    y = kMargin + static_cast<std::int32_t>(TriangleWave(seconds, 2.6) * (height_ - 2 * kMargin));
-    // That point opens the program's error box, which would stop the workers.
-    if (x == 666 && y == 666) {
-        ++x;
-    }
-    return true;
-}
-
-std::uint16_t ScriptedPlatform::GetLeftButtonState()
-{
-    inner_.GetLeftButtonState();
-    const auto elapsed = Clock::now() - start_;
-    const auto press = elapsed / kClickPeriod;
-    if (elapsed - press * kClickPeriod >= kPressLength) {
-        return 0;
-    }
-    // As Windows reports it: bit 0 on the first query after the press, then the down bit only.
-    if (press != lastPress_) {
-        lastPress_ = press;
-        return 0x8001;
-    }
-    return 0x8000;
-}
-
-bool ScriptedPlatform::FullscreenProgramInFront()
-{
-    if (!t_inputThread && Recording()) {
-        ticks_.FrameBegan(Clock::now());
-    }
-    return inner_.FullscreenProgramInFront();
-}
-
-void ScriptedPlatform::WaitUntil(TickTime deadline)
-{
-    if (!t_inputThread && Recording()) {
-        const auto now = Clock::now();
-        ticks_.FrameEnded(now);
-        if (t_sleepEnded) {
-            std::lock_guard lock(timesMutex_);
-            renderTicks_.push_back(Ms(now - *t_sleepEnded));
-        }
-    }
-    inner_.WaitUntil(deadline);
-    t_sleepEnded = Clock::now();
-}
-
-std::vector<double> ScriptedPlatform::LockWaits()
-{
-    std::lock_guard lock(timesMutex_);
-    return lockWaits_;
-}
-
-std::vector<double> ScriptedPlatform::RenderTicks()
-{
-    std::lock_guard lock(timesMutex_);
-    return renderTicks_;
-}
-
-bool ScriptedPlatform::IsInputThread() const
-{
-    return t_inputThread;
-}
-
-void StartBurst(WorkerDisplay& screen)
-{
-    g_sparks.clear();
-    SeedRandom(kBurstSeed);
-    const std::int32_t x = g_screenSize.load().width / 2;
-    const std::int32_t y = g_screenSize.load().height / 2;
-    g_cursor = {x, y, screen.Layer() != nullptr ? 0 : screen.Get().GetPixel(x, y)};
-    g_prevCursor = g_cursor;
-    SpawnSparks("MouseClick");
-}
-
-bool RunWorkersScripted(ScriptedPlatform& scripted, const char* name)
-{
-    {
-        std::lock_guard lock(g_engineLock);
-        g_sparks.clear();
-    }
-    SetPlatform(scripted);
-    CSparkEngine engine;
-    g_renderState = STATE_RUNNING;
-    g_inputState = STATE_RUNNING;
-    if (!engine.StartRenderWorker() || !engine.StartInputWorker()) {
-        std::printf("  %s: the workers could not start\n", name);
-        StopWorkers(2s);
-        return false;
-    }
-    std::this_thread::sleep_for(kSustained);
-    scripted.SetRecording(false);
-    g_inputState = STATE_STOPPED;
-    const bool drained = WaitForNoSparks(5s);
-    if (!StopWorkers(2s)) {
-        std::printf("  %s: the workers did not stop\n", name);
-        return false;
-    }
-    if (!drained) {
-        std::printf("  %s: sparks were still in the air when the workers were stopped\n", name);
-    }
-    return true;
 }
