@@ -4,7 +4,7 @@
 
 #include "batched_surface.h"
 #include "scenarios.h"
-#include "win32_platform.h"
+#include "win32_screen.h"
 
 using namespace bench;
 

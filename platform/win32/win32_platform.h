@@ -7,8 +7,10 @@
 
 #include "batched_surface.h"
 #include "platform.h"
+#include "win32_fullscreen.h"
 #include "win32_layer.h"
 #include "win32_mouse_wake.h"
+#include "win32_screen.h"
 #include "win32_tick_timer.h"
 
 // How a tick reaches the screen: one GetPixel or SetPixel per pixel, or frame-batched, with one
@@ -21,23 +23,6 @@ inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::PerPixel;
 #else
 inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::Batched;
 #endif
-
-// Where the screen's GDI objects come from (win32_gdi_objects.h).
-class GdiObjects;
-GdiObjects& SystemGdiObjects();
-
-// The whole screen as rectangles: BitBlt from the screen device context into memory, and a change
-// the screen flips (SRCINVERT). The device context, the memory DCs and the DIBs come from
-// `objects` at the first call that needs them, are kept, and go back with the object: a steady
-// frame makes none.
-std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects = SystemGdiObjects());
-
-// What a copy of the screen costs: dearer where the desktop is composited.
-CallCost ScreenCopyCost(bool composited);
-
-// Whether the desktop is composited, where every read of the screen is a read-back of the
-// composed desktop. Asked of the system at each call: the platform asks once, when it is made.
-bool DesktopIsComposited();
 
 // Where the sparks are shown: written onto the screen, or on a layer over it.
 enum class SparkDisplay { Screen, Layer };
@@ -60,9 +45,7 @@ public:
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
-    // What the shell reports (busy, a Direct3D program fullscreen, presentation mode), or else a
-    // visible foreground window of another process that covers its whole monitor and is not the
-    // shell's desktop or taskbar.
+    // See FullscreenDetector.
     bool FullscreenProgramInFront() override;
     std::uint16_t GetLeftButtonState() override;
     // Shown through the wide call, so that Russian texts come out right on any code page.
@@ -92,10 +75,5 @@ private:
     std::mutex mouseWakeMutex_;
     bool mouseWakeTried_ = false;
     std::unique_ptr<MouseWake> mouseWake_;
-    // The window last found in front, and what was learnt of it.
-    std::mutex foregroundMutex_;
-    void* foreground_ = nullptr;
-    bool candidate_ = false;
-    PixelRect windowRect_;
-    PixelRect monitorRect_;
+    FullscreenDetector fullscreen_;
 };

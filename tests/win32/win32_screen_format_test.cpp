@@ -11,7 +11,7 @@
 
 #include "area_screen.h"
 #include "color.h"
-#include "win32_platform.h"
+#include "win32_screen.h"
 #include "win32_test_support.h"
 
 namespace {

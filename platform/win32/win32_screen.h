@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include "area_plan.h"
+#include "area_screen.h"
+#include "pixel_surface.h"
+
+// Where the screen's GDI objects come from (win32_gdi_objects.h).
+class GdiObjects;
+GdiObjects& SystemGdiObjects();
+
+// The whole screen one pixel per call: GetPixel and SetPixel on the screen device context, taken
+// from `objects` at the first call that needs it and given back with the surface.
+std::unique_ptr<PixelSurface> TakeScreenPixels(GdiObjects& objects = SystemGdiObjects());
+
+// The whole screen as rectangles: BitBlt from the screen device context into memory, and a change
+// the screen flips (SRCINVERT). The device context, the memory DCs and the DIBs come from
+// `objects` at the first call that needs them, are kept, and go back with the object: a steady
+// frame makes none.
+std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects = SystemGdiObjects());
+
+// What a copy of the screen costs: dearer where the desktop is composited.
+CallCost ScreenCopyCost(bool composited);
+
+// Whether the desktop is composited, where every read of the screen is a read-back of the
+// composed desktop. Asked of the system at each call: the platform asks once, when it is made.
+bool DesktopIsComposited();
