@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "layer_counter.h"
 #include "metered_platform.h"
 #include "renderer.h"
 #include "scenarios.h"
@@ -48,9 +51,18 @@ void AddTicks(Table& table, const std::vector<double>& ticks, double p99Target, 
 
 // The layer's pictures frame by frame, its tiles and points, and what its thread made of them: the
 // pictures shown (the newest one handed over, when it had no time for every one) and the time in
-// UpdateLayeredWindow.
+// UpdateLayeredWindow. It outlives the layer it observes.
 class LayerFigures {
 public:
+    void Observe(Win32Layer* layer)
+    {
+        if (layer != nullptr) {
+            layer->Observe(&counter_);
+        }
+    }
+
+    LayerCounts Counts() const { return counter_.Counts(); }
+
     void AddFrame(const LayerImage& picture)
     {
         double points = 0;
@@ -65,21 +77,20 @@ public:
 
     void AddTo(Table& table) const
     {
-        const LayerUpdateCounts now = LayerUpdates();
-        const std::int64_t calls = now.calls - start_.calls;
+        const LayerCounts now = counter_.Counts();
+        const std::int64_t calls = now.calls;
         if (calls == 0) {
             return;
         }
-        const std::int64_t shown = now.picturesShown - start_.picturesShown;
-        const double callMs = static_cast<double>(now.microseconds - start_.microseconds) / 1000.0;
+        const std::int64_t shown = now.picturesShown;
+        const double callMs = static_cast<double>(now.microseconds) / 1000.0;
         if (!points_.empty()) {
             table.Add("layer tiles a frame", Format("p50 %.0f, most %.0f", Median(tiles_), Worst(tiles_)));
             table.Add("layer points a frame", Format("p50 %.0f, p99 %.0f, most %.0f", Median(points_),
                                                      Percentile(points_, 99), Worst(points_)));
         }
         table.Add("layer pictures shown of those handed",
-                  Format("%lld of %lld", static_cast<long long>(shown),
-                         static_cast<long long>(now.picturesHanded - start_.picturesHanded)));
+                  Format("%lld of %lld", static_cast<long long>(shown), static_cast<long long>(now.picturesHanded)));
         table.Add("UpdateLayeredWindow calls", Format("%lld", static_cast<long long>(calls)));
         table.Add("UpdateLayeredWindow, a call on average", Format("%.3f ms", callMs / static_cast<double>(calls)));
         table.Add("UpdateLayeredWindow, a picture shown on average",
@@ -87,11 +98,11 @@ public:
         table.Add("on Windows: UpdateLayeredWindow calls a picture, and no read-back",
                   Format("%.1f", static_cast<double>(calls) / static_cast<double>(std::max<std::int64_t>(1, shown))));
         table.Add("on Windows: points a call",
-                  Format("%.0f", static_cast<double>(now.points - start_.points) / static_cast<double>(calls)));
+                  Format("%.0f", static_cast<double>(now.points) / static_cast<double>(calls)));
     }
 
 private:
-    LayerUpdateCounts start_ = LayerUpdates();
+    LayerCounter counter_;
     std::vector<double> points_;
     std::vector<double> tiles_;
 };
@@ -101,11 +112,13 @@ private:
 void RunLayerCosts(Table& table)
 {
     table.Section("layer costs");
+    LayerCounter counter;
     const std::unique_ptr<Win32Layer> layer = Win32Layer::Create();
     if (layer == nullptr) {
         table.Add("the layer could not be made", "");
         return;
     }
+    layer->Observe(&counter);
     std::vector<double> xs;
     std::vector<double> ys;
     for (const int side : {1, 16, 64, 128, 256, 384, 512}) {
@@ -115,13 +128,13 @@ void RunLayerCosts(Table& table)
         std::vector<double> times;
         for (int k = 0; k < 15; ++k) {
             image.tiles[0].bounds = {100 + k % 3, 100, 100 + k % 3 + side, 100 + side};
-            const LayerUpdateCounts before = LayerUpdates();
+            const LayerCounts before = counter.Counts();
             layer->Show(image);
             // The layer's thread shows it in its own time.
-            LayerUpdateCounts after = LayerUpdates();
+            LayerCounts after = counter.Counts();
             for (int wait = 0; wait < 1000 && after.calls == before.calls; ++wait) {
                 std::this_thread::sleep_for(1ms);
-                after = LayerUpdates();
+                after = counter.Counts();
             }
             times.push_back(static_cast<double>(after.microseconds - before.microseconds) / 1000.0);
         }
@@ -143,15 +156,16 @@ void RunLayerBurst(Table& table)
     for (const Display& display : kDisplays) {
         // On this screen the layer is judged; drawing on the screen is there to compare with.
         table.Section(Format("layer's burst, %s", display.name), display.display == SparkDisplay::Screen);
+        LayerFigures layer;
         Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
         if (!CanShow(table, display, real)) {
             continue;
         }
+        layer.Observe(real.Layer());
         g_screenSize = {real.ScreenWidth(), real.ScreenHeight()};
         CountingPlatform counting(real);
         const GdiObjectCounts objects = g_screenObjects.Counts();
         std::vector<double> ticks;
-        LayerFigures layer;
         {
             WorkerDisplay screen(counting);
             std::lock_guard lock(g_engineLock);
@@ -186,22 +200,52 @@ constexpr double kLeastPicturesASecond = 59;
 constexpr double kMostGapMs = 50;
 constexpr double kShownWithinMs = 2 * kPeriodMs;
 
+// One picture the layer showed: when it was handed over and when its showing ended.
+struct Showing {
+    Clock::time_point handedAt;
+    Clock::time_point shownAt;
+};
+
+// Keeps each picture the layer it observes shows; it outlives that layer.
+class ShowingsKept final : public LayerObserver {
+public:
+    void PictureHanded() override {}
+    void WindowUpdated(std::int64_t, std::chrono::microseconds) override {}
+    void PictureShown(std::chrono::microseconds delay) override
+    {
+        const Clock::time_point now = Clock::now();
+        std::lock_guard lock(mutex_);
+        showings_.push_back({now - delay, now});
+    }
+
+    // Those kept so far, which it then forgets.
+    std::vector<Showing> Take()
+    {
+        std::lock_guard lock(mutex_);
+        return std::exchange(showings_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Showing> showings_;
+};
+
 // The layer's pictures over one drag, from the pictures it showed that were handed over in the
-// drag, from `from` to `until` on the layer's clock (a drag begins as the last one's sparks are
-// taken off): how many a second from the first, the gaps between the ends of their showings, and
-// the time from each hand-over to the end of its showing.
+// drag, from `from` to `until` (a drag begins as the last one's sparks are taken off): how many a
+// second from the first, the gaps between the ends of their showings, and the time from each
+// hand-over to the end of its showing.
 struct PictureFigures {
     double perSecond = 0;
     std::vector<double> gaps;
     std::vector<double> shownAfter;
 };
 
-PictureFigures FiguresOf(const std::vector<LayerShowing>& showings, std::int64_t from, std::int64_t until)
+PictureFigures FiguresOf(const std::vector<Showing>& showings, Clock::time_point from, Clock::time_point until)
 {
     PictureFigures figures;
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-    for (const LayerShowing& showing : showings) {
+    Clock::time_point first;
+    Clock::time_point last;
+    for (const Showing& showing : showings) {
         if (showing.handedAt < from) {
             continue;
         }
@@ -211,13 +255,13 @@ PictureFigures FiguresOf(const std::vector<LayerShowing>& showings, std::int64_t
         if (figures.shownAfter.empty()) {
             first = showing.handedAt;
         } else {
-            figures.gaps.push_back(static_cast<double>(showing.shownAt - last) / 1000);
+            figures.gaps.push_back(Ms(showing.shownAt - last));
         }
         last = showing.shownAt;
-        figures.shownAfter.push_back(static_cast<double>(showing.shownAt - showing.handedAt) / 1000);
+        figures.shownAfter.push_back(Ms(showing.shownAt - showing.handedAt));
     }
     if (until > first) {
-        const double seconds = static_cast<double>(until - first) / 1e6;
+        const double seconds = Ms(until - first) / 1000;
         figures.perSecond = static_cast<double>(figures.shownAfter.size()) / seconds;
     }
     return figures;
@@ -247,25 +291,26 @@ bool AddPictures(Table& table, const char* drag, const PictureFigures& figures)
 void RunLayerPictures(Table& table)
 {
     table.Section(Format("layer's pictures over %d drags", kPictureDrags));
+    ShowingsKept showings;
     Win32Platform real(ScreenAccess::Batched, SparkDisplay::Layer, g_screenObjects);
     if (real.Layer() == nullptr) {
         table.Add("the layer could not be made", "");
         return;
     }
+    real.Layer()->Observe(&showings);
     int met = 0;
     double least = 0;
     double mostGap = 0;
     double mostShownP99 = 0;
     for (int drag = 1; drag <= kPictureDrags; ++drag) {
         ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
-        TakeLayerShowings(true);
-        const std::int64_t from = LayerMicroseconds();
-        const std::int64_t until = from + std::chrono::microseconds(kSustained).count();
+        showings.Take();
+        const Clock::time_point from = Clock::now();
+        const Clock::time_point until = from + kSustained;
         if (!RunWorkersScripted(scripted, "layer")) {
-            TakeLayerShowings(false);
             return;
         }
-        const PictureFigures figures = FiguresOf(TakeLayerShowings(false), from, until);
+        const PictureFigures figures = FiguresOf(showings.Take(), from, until);
         met += AddPictures(table, Format("drag %d", drag).c_str(), figures) ? 1 : 0;
         least = drag == 1 ? figures.perSecond : std::min(least, figures.perSecond);
         mostGap = std::max(mostGap, Worst(figures.gaps));
@@ -282,23 +327,22 @@ void RunLayerSustained(Table& table)
 {
     for (const Display& display : kDisplays) {
         table.Section(Format("layer's drag, %s", display.name), display.display == SparkDisplay::Screen);
+        LayerFigures layer;
         Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
         if (!CanShow(table, display, real)) {
             continue;
         }
+        layer.Observe(real.Layer());
         ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
         const GdiObjectCounts objects = g_screenObjects.Counts();
-        const LayerFigures layer;
-        const LayerUpdateCounts before = LayerUpdates();
         if (!RunWorkersScripted(scripted, display.name)) {
             continue;
         }
         AddTicks(table, scripted.RenderTicks(), 12, "within the tick, with room to spare");
-        const LayerUpdateCounts shown = LayerUpdates();
-        const std::int64_t pictures = shown.picturesShown - before.picturesShown;
+        const LayerCounts shown = layer.Counts();
+        const std::int64_t pictures = shown.picturesShown;
         const double shownAfterMs = real.Layer() != nullptr && pictures > 0
-                                        ? static_cast<double>(shown.showDelayMicroseconds -
-                                                              before.showDelayMicroseconds) /
+                                        ? static_cast<double>(shown.showDelayMicroseconds) /
                                               static_cast<double>(pictures) / 1000
                                         : 0;
         scripted.Ticks().AddTo(table, kSustained, shownAfterMs);

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "bench_stats.h"
+#include "counting_gdi_objects.h"
 #include "forwarding_platform.h"
 #include "pixel_surface.h"
 #include "platform.h"
 #include "tick_bench.h"
-#include "win32_gdi_objects.h"
 #include "workers.h"
 
 // The platforms the scenarios run the program on: the real one, with the render worker's frames

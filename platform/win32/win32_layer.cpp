@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -29,21 +30,6 @@ constexpr std::size_t kSpareWindows = 4;
 // moves by more than one step, and none only ever downwards.
 constexpr std::uint32_t kWineFloor = 0x01010101;
 
-std::atomic<std::int64_t> g_picturesHanded{0};
-std::atomic<std::int64_t> g_picturesShown{0};
-std::atomic<std::int64_t> g_updateCalls{0};
-std::atomic<std::int64_t> g_updatePoints{0};
-std::atomic<std::int64_t> g_updateMicroseconds{0};
-std::atomic<std::int64_t> g_showDelayMicroseconds{0};
-std::atomic<std::int64_t> g_showDelayMostMicroseconds{0};
-
-// Up to a minute of pictures at 60 a second, so that a benchmark that forgets to take them keeps
-// no more.
-constexpr std::size_t kMostShowingsKept = 3600;
-std::atomic<bool> g_keepShowings{false};
-std::mutex g_showingsMutex;
-std::vector<LayerShowing> g_showings;
-
 std::int64_t Microseconds()
 {
     static const std::int64_t frequency = [] {
@@ -60,7 +46,7 @@ std::int64_t Microseconds()
 
 // The windows and everything drawn into them; touched only on the layer's own thread, apart from
 // the first window's handle, which is set before the constructor returns and never changes and
-// through which the workers talk to the thread, and the count of shown windows.
+// through which the workers talk to the thread, the count of shown windows and the observer.
 class Win32Layer::Thread {
 public:
     Thread() : thread_([this] { Run(); })
@@ -82,12 +68,15 @@ public:
 
     HWND Window() const { return window_; }
     int ShownCount() const { return shownCount_.load(); }
+    void Observe(LayerObserver* observer) { observer_.store(observer); }
 
     // Keeps a copy of the picture for the thread, in place of one it has not shown yet, and asks
     // for it to be shown unless that is asked already.
     void Hand(const LayerImage& image)
     {
-        g_picturesHanded.fetch_add(1, std::memory_order_relaxed);
+        if (LayerObserver* const observer = observer_.load(); observer != nullptr) {
+            observer->PictureHanded();
+        }
         bool post = false;
         {
             std::lock_guard lock(pictureMutex_);
@@ -225,18 +214,9 @@ private:
             pendingSet_ = false;
             currentHandedAt_ = pendingHandedAt_;
         }
-        g_picturesShown.fetch_add(1, std::memory_order_relaxed);
         Present(current_);
-        const std::int64_t delay = Microseconds() - currentHandedAt_;
-        g_showDelayMicroseconds.fetch_add(delay, std::memory_order_relaxed);
-        std::int64_t most = g_showDelayMostMicroseconds.load(std::memory_order_relaxed);
-        while (delay > most && !g_showDelayMostMicroseconds.compare_exchange_weak(most, delay)) {
-        }
-        if (g_keepShowings.load(std::memory_order_relaxed)) {
-            std::lock_guard lock(g_showingsMutex);
-            if (g_showings.size() < kMostShowingsKept) {
-                g_showings.push_back({currentHandedAt_, currentHandedAt_ + delay});
-            }
+        if (LayerObserver* const observer = observer_.load(); observer != nullptr) {
+            observer->PictureShown(std::chrono::microseconds(Microseconds() - currentHandedAt_));
         }
     }
 
@@ -279,12 +259,13 @@ private:
         SIZE size{width, height};
         POINT source{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        const std::int64_t begin = Microseconds();
+        LayerObserver* const observer = observer_.load();
+        const std::int64_t begin = observer != nullptr ? Microseconds() : 0;
         const BOOL updated =
             ::UpdateLayeredWindow(shown.window.Get(), nullptr, &place, &size, buffer_.Dc(), &source, 0, &blend, ULW_ALPHA);
-        g_updateMicroseconds.fetch_add(Microseconds() - begin, std::memory_order_relaxed);
-        g_updateCalls.fetch_add(1, std::memory_order_relaxed);
-        g_updatePoints.fetch_add(std::int64_t{width} * height, std::memory_order_relaxed);
+        if (observer != nullptr) {
+            observer->WindowUpdated(std::int64_t{width} * height, std::chrono::microseconds(Microseconds() - begin));
+        }
         if (!updated) {
             return false;
         }
@@ -315,6 +296,7 @@ private:
     HWND window_ = nullptr; // the first of windows_, which owns it
     std::vector<Shown> windows_;
     std::atomic<int> shownCount_{0};
+    std::atomic<LayerObserver*> observer_{nullptr};
     // The picture handed over and not shown yet, and the one the windows show.
     std::mutex pictureMutex_;
     LayerImage pending_;
@@ -353,18 +335,4 @@ void Win32Layer::Hide() { thread_->Withdraw(); }
 
 int Win32Layer::ShownWindows() const { return thread_->ShownCount(); }
 
-LayerUpdateCounts LayerUpdates()
-{
-    return {g_picturesHanded.load(),      g_picturesShown.load(),          g_updateCalls.load(),
-            g_updatePoints.load(),        g_updateMicroseconds.load(),     g_showDelayMicroseconds.load(),
-            g_showDelayMostMicroseconds.load()};
-}
-
-std::vector<LayerShowing> TakeLayerShowings(bool keepOn)
-{
-    std::lock_guard lock(g_showingsMutex);
-    g_keepShowings = keepOn;
-    return std::exchange(g_showings, {});
-}
-
-std::int64_t LayerMicroseconds() { return Microseconds(); }
+void Win32Layer::Observe(LayerObserver* observer) { thread_->Observe(observer); }

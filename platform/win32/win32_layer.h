@@ -1,11 +1,23 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "layer_tiles.h"
 #include "spark_layer.h"
+
+// What a layer does, for whoever watches it: each picture handed over, on the thread that hands it
+// over; each UpdateLayeredWindow and each showing's end, on the layer's own thread.
+class LayerObserver {
+public:
+    virtual ~LayerObserver() = default;
+    virtual void PictureHanded() = 0;
+    // One tile's UpdateLayeredWindow, successful or not, and how long it took.
+    virtual void WindowUpdated(std::int64_t points, std::chrono::microseconds took) = 0;
+    // A picture's showing has just ended, `delay` after it was handed over.
+    virtual void PictureShown(std::chrono::microseconds delay) = 0;
+};
 
 // The sparks on layered windows over every other: topmost, click-through, never activated, and
 // never listed in Alt+Tab or the taskbar. Each tile of a picture goes to a window of its own,
@@ -36,6 +48,8 @@ public:
 
     // How many of the layer's windows are shown now, for the tests.
     int ShownWindows() const;
+    // From now on tells `observer` (null: no one) what the layer does. It outlives the layer.
+    void Observe(LayerObserver* observer);
 
     class Thread;
 
@@ -44,29 +58,3 @@ private:
     std::unique_ptr<Thread> thread_;
     TilesAtCost tiles_{kLayerTileCost};
 };
-
-// What every layer of the process has been handed and has shown, and what it has spent in
-// UpdateLayeredWindow, on how many points.
-struct LayerUpdateCounts {
-    std::int64_t picturesHanded = 0;
-    std::int64_t picturesShown = 0;
-    std::int64_t calls = 0;
-    std::int64_t points = 0;
-    std::int64_t microseconds = 0;
-    // From the hand-over of each picture shown to the end of its showing: in all, and the most.
-    std::int64_t showDelayMicroseconds = 0;
-    std::int64_t showDelayMostMicroseconds = 0;
-};
-LayerUpdateCounts LayerUpdates();
-
-// One picture shown, for the benchmark: when it was handed over and when its showing ended, in
-// microseconds of the performance counter.
-struct LayerShowing {
-    std::int64_t handedAt = 0;
-    std::int64_t shownAt = 0;
-};
-// From a call with true on, every layer of the process keeps each picture it shows, up to a bound;
-// the next call returns them and forgets them, and with false stops keeping more.
-std::vector<LayerShowing> TakeLayerShowings(bool keepOn);
-// Now, on the clock of LayerShowing.
-std::int64_t LayerMicroseconds();

@@ -61,7 +61,7 @@ public:
     bool WaitForWake(Worker worker, TickTime deadline) override;
     void Wake(Worker worker) override;
     std::uint32_t CurrentTime() override;
-    SparkLayer* Layer() override { return layer_.get(); }
+    Win32Layer* Layer() override { return layer_.get(); }
 
 private:
     ScreenAccess access_;

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "color.h"
+#include "counting_gdi_objects.h"
 #include "emitter.h"
+#include "layer_counter.h"
 #include "memory_surface.h"
 #include "motion.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
-#include "win32_gdi_objects.h"
 #include "win32_layer.h"
 #include "win32_platform.h"
 #include "win32_test_support.h"
@@ -230,14 +231,15 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
 TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
 {
     CountingGdiObjects objects;
+    LayerCounter counter;
     Win32Platform platform(kDefaultScreenAccess, SparkDisplay::Layer, objects);
     ASSERT_NE(platform.Layer(), nullptr);
-    const auto& layer = *static_cast<::Win32Layer*>(platform.Layer());
+    ::Win32Layer& layer = *platform.Layer();
+    layer.Observe(&counter);
     LoadDefaults();
     g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     g_sparks.clear();
     SeedRandom(77);
-    const LayerUpdateCounts updates = LayerUpdates();
     WorkerDisplay render(platform);
     WorkerDisplay input(platform);
     bool buttonHeld = false;
@@ -248,15 +250,15 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
         RenderTick(render);
     }
     EXPECT_TRUE(PumpUntil([&layer] { return layer.ShownWindows() > 0; })) << "the sparks are not shown";
-    const LayerUpdateCounts after = LayerUpdates();
-    EXPECT_EQ(after.picturesHanded - updates.picturesHanded, 90);
-    EXPECT_GT(after.picturesShown, updates.picturesShown);
+    // A picture counts as shown once its showing has ended.
+    EXPECT_TRUE(PumpUntil([&counter] { return counter.Counts().picturesShown > 0; })) << "no picture was shown";
+    const LayerCounts counts = counter.Counts();
+    EXPECT_EQ(counts.picturesHanded, 90);
+    const std::int64_t calls = std::max<std::int64_t>(1, counts.calls);
     std::printf("90 pictures, %lld shown in %lld tile updates, %lld points and %.2f ms each on average\n",
-                static_cast<long long>(after.picturesShown - updates.picturesShown),
-                static_cast<long long>(after.calls - updates.calls),
-                static_cast<long long>((after.points - updates.points) / std::max<std::int64_t>(1, after.calls - updates.calls)),
-                static_cast<double>(after.microseconds - updates.microseconds) / 1000.0 /
-                    static_cast<double>(std::max<std::int64_t>(1, after.calls - updates.calls)));
+                static_cast<long long>(counts.picturesShown), static_cast<long long>(counts.calls),
+                static_cast<long long>(counts.points / calls),
+                static_cast<double>(counts.microseconds) / 1000.0 / static_cast<double>(calls));
     ASSERT_FALSE(g_sparks.empty());
     TakeSparksOff(render);
     EXPECT_EQ(layer.ShownWindows(), 0) << "a stop left the sparks shown";

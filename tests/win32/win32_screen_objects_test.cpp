@@ -6,11 +6,11 @@
 
 #include <cmath>
 
+#include "counting_gdi_objects.h"
 #include "emitter.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
-#include "win32_gdi_objects.h"
 #include "win32_platform.h"
 #include "win32_test_support.h"
 #include "workers.h"
