@@ -21,10 +21,7 @@ BOOL CAboutDlg::OnInitDialog()
 }
 
 // Both directions write the address: the edit is read-only and holds nothing else.
-void CAboutDlg::DoDataExchange(bool)
-{
-    SetDlgItemTextW(m_hWnd, IDC_WEB_SITE, L"" EMBERWISP_WEB_ADDRESS);
-}
+void CAboutDlg::DoDataExchange(bool) { SetDlgItemTextW(m_hWnd, IDC_WEB_SITE, L"" EMBERWISP_WEB_ADDRESS); }
 
 void ShowAboutBox()
 {

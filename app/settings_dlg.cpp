@@ -101,8 +101,7 @@ void SetCheck(HWND dialog, int controlId, bool checked)
 } // namespace
 
 CSettingsDlg::CSettingsDlg(CWnd* parent)
-    : CDialog(IDD_SETTINGS, parent),
-      m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SETTINGS))),
+    : CDialog(IDD_SETTINGS, parent), m_hIcon(LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_SETTINGS))),
       m_swatchBrush(CreateSolidBrush(g_swatchColor))
 {
 }
@@ -154,8 +153,7 @@ BOOL CSettingsDlg::OnInitDialog()
     if (const HMENU systemMenu = GetSystemMenu(m_hWnd, FALSE)) {
         const wchar_t* about = nullptr;
         // With no buffer, LoadStringW points into the resource; the text has no terminating zero.
-        const int length = LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX,
-                                       reinterpret_cast<LPWSTR>(&about), 0);
+        const int length = LoadStringW(GetModuleHandleW(nullptr), IDS_ABOUTBOX, reinterpret_cast<LPWSTR>(&about), 0);
         if (length > 0) {
             const std::wstring text(about, static_cast<std::size_t>(length));
             AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);

@@ -31,8 +31,7 @@ std::wstring UserSid()
 std::wstring ObjectName(HANDLE object)
 {
     wchar_t name[256] = {};
-    if (!GetUserObjectInformationW(object, UOI_NAME, name, sizeof name - sizeof name[0],
-                                   nullptr)) {
+    if (!GetUserObjectInformationW(object, UOI_NAME, name, sizeof name - sizeof name[0], nullptr)) {
         return {};
     }
     return name;
@@ -47,8 +46,7 @@ std::wstring ObjectName(HANDLE object)
 // it. Neither name contains a backslash, which would make a path of the name.
 CSingleInstance::CSingleInstance()
 {
-    const std::wstring name = L"Local\\Emberwisp." + UserSid() + L"." +
-                              ObjectName(GetProcessWindowStation()) + L"." +
+    const std::wstring name = L"Local\\Emberwisp." + UserSid() + L"." + ObjectName(GetProcessWindowStation()) + L"." +
                               ObjectName(GetThreadDesktop(GetCurrentThreadId()));
     const HANDLE mark = CreateMutexW(nullptr, FALSE, name.c_str());
     const DWORD error = GetLastError();

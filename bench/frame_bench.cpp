@@ -17,8 +17,8 @@
 #include "recording_surface.h"
 #include "renderer.h"
 #include "settings.h"
-#include "spark_engine.h"
 #include "spark.h"
+#include "spark_engine.h"
 #include "test_platform.h"
 #include "workers.h"
 
@@ -233,7 +233,8 @@ ScreenCalls CountBurst(TestPlatform::Access access)
     WorkerDisplay render(platform);
     ScreenCalls calls;
     while (!g_sparks.empty()) {
-        CountTick(platform, [&] { RenderTick(render); }, calls);
+        CountTick(
+            platform, [&] { RenderTick(render); }, calls);
     }
     Average(calls);
     return calls;
@@ -261,10 +262,13 @@ ScreenCalls CountSustained(TestPlatform::Access access)
         platform.SetCursor(static_cast<std::int32_t>(40 + across * (kWidth - 80)),
                            static_cast<std::int32_t>(kHeight / 2 + 200 * std::sin(phase * 6.0)));
         platform.SetButtonSteady(tick % 30 == 0 ? 0x8000 : 0);
-        CountTick(platform, [&] {
-            InputTick(input, buttonHeld);
-            RenderTick(render);
-        }, calls);
+        CountTick(
+            platform,
+            [&] {
+                InputTick(input, buttonHeld);
+                RenderTick(render);
+            },
+            calls);
     }
     Average(calls);
     while (!g_sparks.empty()) {
@@ -300,9 +304,10 @@ void PrintScreenCalls()
                 "at most %lld\n",
                 batchedDrag.maxCopiesIn, batchedDrag.maxCopiesOut, batchedDrag.meanCopiesIn, batchedDrag.meanCopiesOut,
                 batchedDrag.meanPixelsIn, static_cast<long long>(batchedDrag.maxPixelsIn));
-    std::printf("idle ticks (still cursor, nothing in the air) that touched the screen: %d of 60 pixel by pixel, %d of 60 "
-                "batched (target 0)\n",
-                pixelDrag.idleTicksWithCalls, batchedDrag.idleTicksWithCalls);
+    std::printf(
+        "idle ticks (still cursor, nothing in the air) that touched the screen: %d of 60 pixel by pixel, %d of 60 "
+        "batched (target 0)\n",
+        pixelDrag.idleTicksWithCalls, batchedDrag.idleTicksWithCalls);
 }
 
 } // namespace

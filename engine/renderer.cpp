@@ -71,7 +71,8 @@ template <typename Visit>
 void ForEachGlowOf(const Spark& spark, std::int32_t reach, Visit visit)
 {
     const std::int32_t step = GlowStep(spark);
-    ForEachGlowPoint(reach, [&](std::int32_t i, std::int32_t j) { visit(i, j, GlowIntensity(step, spark.radius, i, j)); });
+    ForEachGlowPoint(reach,
+                     [&](std::int32_t i, std::int32_t j) { visit(i, j, GlowIntensity(step, spark.radius, i, j)); });
 }
 
 void BlendPixel(PixelSurface& screen, Spark& spark, const GlowTarget& target, std::int32_t intensity, std::int32_t dx,
@@ -207,9 +208,8 @@ void TakeRepaintedAsBackground(std::span<const RepaintedPoint> repainted, std::v
         }
         take(spark.x, spark.y, spark.underColor);
         std::size_t k = 0;
-        ForEachGlowPoint(UndoReach(spark), [&](std::int32_t i, std::int32_t j) {
-            take(spark.x + i, spark.y + j, spark.savedGlow[k++]);
-        });
+        ForEachGlowPoint(UndoReach(spark),
+                         [&](std::int32_t i, std::int32_t j) { take(spark.x + i, spark.y + j, spark.savedGlow[k++]); });
     }
 }
 
@@ -282,7 +282,6 @@ void DrawSparks(PixelSurface& screen, FrameScratch& frame)
 }
 
 namespace {
-
 
 // A layer's coverage and colour are fractions and bytes: an intensity outside 0-100 or a channel
 // outside 0-255 is taken at the nearest end.

@@ -36,8 +36,7 @@ constexpr SparkSettings kDefaults = {
     .radiusMax = 3,
 };
 
-static_assert(kDefaults.sparkColor ==
-              MakeColor(kDefaults.colorRed, kDefaults.colorGreen, kDefaults.colorBlue));
+static_assert(kDefaults.sparkColor == MakeColor(kDefaults.colorRed, kDefaults.colorGreen, kDefaults.colorBlue));
 
 } // namespace
 

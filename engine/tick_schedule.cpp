@@ -62,8 +62,7 @@ constexpr TickTime::rep kTimerUnit = 100; // nanoseconds
 
 void WaitForDeadline(OneShotTimer& timer, TickTime deadline)
 {
-    for (TickTime left = deadline - timer.SteadyNow(); left > TickTime::zero();
-         left = deadline - timer.SteadyNow()) {
+    for (TickTime left = deadline - timer.SteadyNow(); left > TickTime::zero(); left = deadline - timer.SteadyNow()) {
         // Rounded up, so that no wait ends before its due time.
         const TickTime::rep units = (left.count() + kTimerUnit - 1) / kTimerUnit;
         timer.AwaitFired(timer.Arm(-units) ? left + kBoundPastDue : left);

@@ -44,8 +44,7 @@ std::span<const PixelRect> AreaPlanner::Plan(std::span<const PixelRect> boxes, c
                 bestGrowth = growth;
             }
         }
-        if (best < planned.size() &&
-            (Overlap(planned[best].rect, inside) || WorthJoining(planned[best], own, cost))) {
+        if (best < planned.size() && (Overlap(planned[best].rect, inside) || WorthJoining(planned[best], own, cost))) {
             planned[best] = Joined(planned[best], own);
         } else {
             planned.push_back(own);
@@ -57,8 +56,7 @@ std::span<const PixelRect> AreaPlanner::Plan(std::span<const PixelRect> boxes, c
         joined = false;
         for (std::size_t i = 0; i < planned.size(); ++i) {
             for (std::size_t j = i + 1; j < planned.size();) {
-                if (Overlap(planned[i].rect, planned[j].rect) ||
-                    WorthJoining(planned[i], planned[j], cost)) {
+                if (Overlap(planned[i].rect, planned[j].rect) || WorthJoining(planned[i], planned[j], cost)) {
                     planned[i] = Joined(planned[i], planned[j]);
                     planned.erase(planned.begin() + static_cast<std::ptrdiff_t>(j));
                     joined = true;

@@ -229,8 +229,7 @@ void BatchedSurface::Keep(const Area& area, std::span<const WriteBack::Point> wr
 
 bool BatchedSurface::Owes() const
 {
-    return std::any_of(kept_.begin(), kept_.end(),
-                       [this](const Kept& k) { return !format_.Same(k.shows, k.wanted); });
+    return std::any_of(kept_.begin(), kept_.end(), [this](const Kept& k) { return !format_.Same(k.shows, k.wanted); });
 }
 
 void BatchedSurface::CollectWritten(const Area& area)

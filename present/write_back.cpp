@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-std::span<const WriteBack::Point> WriteBack::Run(AreaScreen& screen, const ScreenFormat& format,
-                                                 const PixelRect& area, const ColorRef* copied,
-                                                 const ColorRef* wanted, std::span<const PixelRect> written)
+std::span<const WriteBack::Point> WriteBack::Run(AreaScreen& screen, const ScreenFormat& format, const PixelRect& area,
+                                                 const ColorRef* copied, const ColorRef* wanted,
+                                                 std::span<const PixelRect> written)
 {
     points_.clear();
     const auto width = static_cast<std::size_t>(area.Width());
@@ -123,9 +123,8 @@ void WriteBack::WritePiece(AreaScreen& screen, const ScreenFormat& format, const
         }
         if (takeBack && !FlipPoints(screen, piece, points, State::ToWrite, State::TakenBack)) {
             // What they show is their paint flipped; the look after would have seen it.
-            std::for_each(points.begin(), points.end(), [](Point& p) {
-                p.state = p.state == State::ToWrite ? State::TakenBack : p.state;
-            });
+            std::for_each(points.begin(), points.end(),
+                          [](Point& p) { p.state = p.state == State::ToWrite ? State::TakenBack : p.state; });
             break;
         }
     }

@@ -38,7 +38,8 @@ bool ReadPpm(const std::string& path, Picture& picture, std::string& error)
     }
     picture.pixels.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        picture.pixels[i] = MakeColor(static_cast<unsigned char>(rgb[3 * i]), static_cast<unsigned char>(rgb[3 * i + 1]),
+        picture.pixels[i] = MakeColor(static_cast<unsigned char>(rgb[3 * i]),
+                                      static_cast<unsigned char>(rgb[3 * i + 1]),
                                       static_cast<unsigned char>(rgb[3 * i + 2]));
     }
     return true;

@@ -24,8 +24,8 @@
 #include "preview_image.h"
 #include "renderer.h"
 #include "settings.h"
-#include "spark_engine.h"
 #include "spark.h"
+#include "spark_engine.h"
 #include "test_platform.h"
 #include "workers.h"
 

@@ -78,8 +78,7 @@ void PaintWindow(MemorySurface& screen, const Window& w)
     const Rect client = {f.left + 4, f.top + kTitleHeight + 5, f.width - 8, f.height - kTitleHeight - 9};
     FillRect(screen, client, w.clientColor);
     FrameRect(screen, client, MakeColor(128, 128, 128));
-    PaintText(screen, {client.left + 5, client.top + 5, client.width - 10, client.height - 8}, w.inkColor,
-              w.textSalt);
+    PaintText(screen, {client.left + 5, client.top + 5, client.width - 10, client.height - 8}, w.inkColor, w.textSalt);
 }
 
 } // namespace
@@ -101,12 +100,12 @@ void PaintDesktop(MemorySurface& screen)
         FillRect(screen, {8, 40 + 44 * k, 32, 2}, MakeColor(236, 236, 244));
     }
 
-    PaintWindow(screen, {{70, 24, 230, 170}, MakeColor(10, 36, 106), MakeColor(255, 255, 255),
-                         MakeColor(40, 40, 40), 7u});
-    PaintWindow(screen, {{250, 70, 200, 150}, MakeColor(0, 84, 147), MakeColor(255, 252, 236),
-                         MakeColor(30, 60, 120), 91u});
-    PaintWindow(screen, {{120, 170, 210, 118}, MakeColor(96, 24, 64), MakeColor(28, 28, 32),
-                         MakeColor(120, 220, 120), 1234u});
+    PaintWindow(screen,
+                {{70, 24, 230, 170}, MakeColor(10, 36, 106), MakeColor(255, 255, 255), MakeColor(40, 40, 40), 7u});
+    PaintWindow(screen,
+                {{250, 70, 200, 150}, MakeColor(0, 84, 147), MakeColor(255, 252, 236), MakeColor(30, 60, 120), 91u});
+    PaintWindow(screen,
+                {{120, 170, 210, 118}, MakeColor(96, 24, 64), MakeColor(28, 28, 32), MakeColor(120, 220, 120), 1234u});
 
     FillRect(screen, {0, height - kTaskbarHeight, width, kTaskbarHeight}, MakeColor(212, 208, 200));
     FillRect(screen, {0, height - kTaskbarHeight, width, 1}, MakeColor(255, 255, 255));

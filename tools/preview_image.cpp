@@ -9,23 +9,8 @@ namespace {
 
 // 'X' is the outline, '.' the fill; the tip is the top-left corner.
 constexpr std::array<std::string_view, 17> kArrow = {
-    "X",
-    "XX",
-    "X.X",
-    "X..X",
-    "X...X",
-    "X....X",
-    "X.....X",
-    "X......X",
-    "X.......X",
-    "X........X",
-    "X.....XXXXX",
-    "X..X..X",
-    "X.X X..X",
-    "XX  X..X",
-    "X    X..X",
-    "     X..X",
-    "      XX",
+    "X",          "XX",          "X.X",     "X..X",     "X...X",    "X....X",    "X.....X",   "X......X", "X.......X",
+    "X........X", "X.....XXXXX", "X..X..X", "X.X X..X", "XX  X..X", "X    X..X", "     X..X", "      XX",
 };
 
 // Digits 3 wide and 5 high, one string per row, '#' set.

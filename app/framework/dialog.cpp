@@ -7,9 +7,8 @@ HWND HandleOf(CWnd* wnd) { return wnd ? wnd->GetSafeHwnd() : nullptr; }
 // The messages whose result a dialog procedure returns itself instead of in DWLP_MSGRESULT.
 bool ReturnsItsResult(UINT message)
 {
-    return (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) ||
-           message == WM_COMPAREITEM || message == WM_VKEYTOITEM || message == WM_CHARTOITEM ||
-           message == WM_QUERYDRAGICON;
+    return (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) || message == WM_COMPAREITEM ||
+           message == WM_VKEYTOITEM || message == WM_CHARTOITEM || message == WM_QUERYDRAGICON;
 }
 
 } // namespace
@@ -20,16 +19,14 @@ bool CDialog::Create(UINT templateId, CWnd* parent)
 {
     m_templateId = templateId;
     m_parent = parent;
-    return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId),
-                              HandleOf(m_parent), &CDialog::DialogProc,
-                              reinterpret_cast<LPARAM>(this)) != nullptr;
+    return CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId), HandleOf(m_parent),
+                              &CDialog::DialogProc, reinterpret_cast<LPARAM>(this)) != nullptr;
 }
 
 INT_PTR CDialog::DoModal()
 {
-    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId),
-                           HandleOf(m_parent), &CDialog::DialogProc,
-                           reinterpret_cast<LPARAM>(this));
+    return DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_templateId), HandleOf(m_parent),
+                           &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
 int CDialog::RunModalLoop()

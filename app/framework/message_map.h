@@ -85,10 +85,7 @@ ClassOf<Handler>& Target(CWnd& wnd)
 
 inline Reply Done(LRESULT result = 0) { return {true, result}; }
 
-inline Reply From(std::optional<LRESULT> result)
-{
-    return result ? Done(*result) : kNotHandled;
-}
+inline Reply From(std::optional<LRESULT> result) { return result ? Done(*result) : kNotHandled; }
 
 inline Reply From(Handled handled) { return handled == Handled::Yes ? Done() : kNotHandled; }
 
@@ -100,8 +97,7 @@ template <auto Handler>
     requires(detail::kHandles<Handler, std::optional<LRESULT>(WPARAM, LPARAM)>)
 constexpr MessageEntry Message(UINT message)
 {
-    return {MessageEntry::Match::Message, message, 0, 0, nullptr,
-            [](CWnd& wnd, UINT, WPARAM wParam, LPARAM lParam) {
+    return {MessageEntry::Match::Message, message, 0, 0, nullptr, [](CWnd& wnd, UINT, WPARAM wParam, LPARAM lParam) {
                 return detail::From((detail::Target<Handler>(wnd).*Handler)(wParam, lParam));
             }};
 }
@@ -111,7 +107,11 @@ template <auto Handler>
     requires(detail::kHandles<Handler, std::optional<LRESULT>(WPARAM, LPARAM)>)
 constexpr MessageEntry RegisteredMessage(const UINT& message)
 {
-    return {MessageEntry::Match::RegisteredMessage, 0, 0, 0, &message,
+    return {MessageEntry::Match::RegisteredMessage,
+            0,
+            0,
+            0,
+            &message,
             [](CWnd& wnd, UINT, WPARAM wParam, LPARAM lParam) {
                 return detail::From((detail::Target<Handler>(wnd).*Handler)(wParam, lParam));
             }};
@@ -122,8 +122,7 @@ template <auto Handler>
     requires(detail::kHandles<Handler, void()>)
 constexpr MessageEntry Command(UINT id, UINT notifyCode = 0)
 {
-    return {MessageEntry::Match::Command, WM_COMMAND, id, notifyCode, nullptr,
-            [](CWnd& wnd, UINT, WPARAM, LPARAM) {
+    return {MessageEntry::Match::Command, WM_COMMAND, id, notifyCode, nullptr, [](CWnd& wnd, UINT, WPARAM, LPARAM) {
                 (detail::Target<Handler>(wnd).*Handler)();
                 return detail::Done();
             }};
@@ -134,8 +133,7 @@ template <auto Handler>
     requires(detail::kHandles<Handler, Handled()>)
 constexpr MessageEntry Notice(UINT message)
 {
-    return {MessageEntry::Match::Message, message, 0, 0, nullptr,
-            [](CWnd& wnd, UINT, WPARAM, LPARAM) {
+    return {MessageEntry::Match::Message, message, 0, 0, nullptr, [](CWnd& wnd, UINT, WPARAM, LPARAM) {
                 return detail::From((detail::Target<Handler>(wnd).*Handler)());
             }};
 }
@@ -145,10 +143,13 @@ template <auto Handler>
     requires(detail::kHandles<Handler, Handled(UINT, LPARAM)>)
 constexpr MessageEntry SysCommand()
 {
-    return {MessageEntry::Match::Message, WM_SYSCOMMAND, 0, 0, nullptr,
+    return {MessageEntry::Match::Message,
+            WM_SYSCOMMAND,
+            0,
+            0,
+            nullptr,
             [](CWnd& wnd, UINT, WPARAM wParam, LPARAM lParam) {
-                return detail::From(
-                    (detail::Target<Handler>(wnd).*Handler)(static_cast<UINT>(wParam), lParam));
+                return detail::From((detail::Target<Handler>(wnd).*Handler)(static_cast<UINT>(wParam), lParam));
             }};
 }
 
@@ -157,8 +158,7 @@ template <auto Handler>
     requires(detail::kHandles<Handler, void(UINT_PTR)>)
 constexpr MessageEntry Timer()
 {
-    return {MessageEntry::Match::Message, WM_TIMER, 0, 0, nullptr,
-            [](CWnd& wnd, UINT, WPARAM wParam, LPARAM) {
+    return {MessageEntry::Match::Message, WM_TIMER, 0, 0, nullptr, [](CWnd& wnd, UINT, WPARAM wParam, LPARAM) {
                 (detail::Target<Handler>(wnd).*Handler)(static_cast<UINT_PTR>(wParam));
                 return detail::Done();
             }};
@@ -170,8 +170,7 @@ template <auto Handler>
     requires(detail::kHandles<Handler, void(bool)>)
 constexpr MessageEntry EndSession()
 {
-    return {MessageEntry::Match::Message, WM_ENDSESSION, 0, 0, nullptr,
-            [](CWnd& wnd, UINT, WPARAM wParam, LPARAM) {
+    return {MessageEntry::Match::Message, WM_ENDSESSION, 0, 0, nullptr, [](CWnd& wnd, UINT, WPARAM wParam, LPARAM) {
                 (detail::Target<Handler>(wnd).*Handler)(wParam != FALSE);
                 return detail::Done();
             }};
@@ -182,10 +181,8 @@ template <auto Handler>
     requires(detail::kHandles<Handler, HCURSOR()>)
 constexpr MessageEntry QueryDragIcon()
 {
-    return {MessageEntry::Match::Message, WM_QUERYDRAGICON, 0, 0, nullptr,
-            [](CWnd& wnd, UINT, WPARAM, LPARAM) {
-                return detail::Done(
-                    reinterpret_cast<LRESULT>((detail::Target<Handler>(wnd).*Handler)()));
+    return {MessageEntry::Match::Message, WM_QUERYDRAGICON, 0, 0, nullptr, [](CWnd& wnd, UINT, WPARAM, LPARAM) {
+                return detail::Done(reinterpret_cast<LRESULT>((detail::Target<Handler>(wnd).*Handler)()));
             }};
 }
 
@@ -196,11 +193,10 @@ template <auto Handler>
     requires(detail::kHandles<Handler, HBRUSH(HDC, HWND, UINT)>)
 constexpr MessageEntry CtlColor()
 {
-    return {MessageEntry::Match::CtlColor, 0, 0, 0, nullptr,
-            [](CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-                const HBRUSH brush = (detail::Target<Handler>(wnd).*Handler)(
-                    reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
-                    message - WM_CTLCOLORMSGBOX);
+    return {MessageEntry::Match::CtlColor, 0, 0, 0, nullptr, [](CWnd& wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+                const HBRUSH brush = (detail::Target<Handler>(wnd).*Handler)(reinterpret_cast<HDC>(wParam),
+                                                                             reinterpret_cast<HWND>(lParam),
+                                                                             message - WM_CTLCOLORMSGBOX);
                 return brush ? detail::Done(reinterpret_cast<LRESULT>(brush)) : kNotHandled;
             }};
 }

@@ -13,10 +13,7 @@ namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
-inline double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Nearest rank: the smallest value with at least `percent` of the values at or below it.
 inline double Percentile(std::vector<double> values, double percent)
@@ -29,10 +26,7 @@ inline double Percentile(std::vector<double> values, double percent)
     return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
 }
 
-inline double Median(std::vector<double> values)
-{
-    return Percentile(std::move(values), 50);
-}
+inline double Median(std::vector<double> values) { return Percentile(std::move(values), 50); }
 
 inline double Worst(const std::vector<double>& values)
 {

@@ -129,8 +129,9 @@ void RunClickBurst(Table& table)
     }
 
     table.Section("burst");
-    table.Add("thrown at, on the screen", Format("(%d, %d) of %dx%d", g_screenSize.load().width / 2, g_screenSize.load().height / 2,
-                                                 g_screenSize.load().width, g_screenSize.load().height));
+    table.Add("thrown at, on the screen",
+              Format("(%d, %d) of %dx%d", g_screenSize.load().width / 2, g_screenSize.load().height / 2,
+                     g_screenSize.load().width, g_screenSize.load().height));
     table.Add("lives, each figure their median", Format("%d", kBurstLives));
     table.Add("sparks", Format("%zu", sparks));
     table.Add("frames a life", Format("%zu", figures.front().frames));

@@ -44,5 +44,6 @@ void RunCopyCosts(Table& table)
                       static_cast<double>(kScreenCopyCost.callInPoints));
     table.Add("a call in pixels, composited Windows (published)",
               Format("kCompositedScreenCopyCost %lld", static_cast<long long>(kCompositedScreenCopyCost.callInPoints)));
-    table.Add("a call in pixels, as this desktop plans", Format("%lld", static_cast<long long>(ScreenCopyCost(DesktopIsComposited()).callInPoints)));
+    table.Add("a call in pixels, as this desktop plans",
+              Format("%lld", static_cast<long long>(ScreenCopyCost(DesktopIsComposited()).callInPoints)));
 }

@@ -76,8 +76,10 @@ void AddFrameFigures(Table& table, const std::vector<FrameRecord>& frames)
     std::vector<double> overBoxes;
     for (const FrameRecord& frame : frames) {
         const auto copied = static_cast<double>(frame.copied);
-        const auto diamonds = static_cast<double>(PointsTouched(frame.points, g_screenSize.load().width, g_screenSize.load().height));
-        const auto boxes = static_cast<double>(PointsInBoxes(frame.boxes, g_screenSize.load().width, g_screenSize.load().height));
+        const auto diamonds = static_cast<double>(
+            PointsTouched(frame.points, g_screenSize.load().width, g_screenSize.load().height));
+        const auto boxes = static_cast<double>(
+            PointsInBoxes(frame.boxes, g_screenSize.load().width, g_screenSize.load().height));
         touched.push_back(diamonds);
         inBoxes.push_back(boxes);
         overTouched.push_back(diamonds > 0 ? copied / diamonds : 0.0);

@@ -44,8 +44,8 @@ struct FrameRecord {
     int writes = 0;
     double lookMs = 0; // of writeMs, in the looks before and after each piece's write
     int looks = 0;
-    int pieces = 0; // of the write-backs, each looked at before and after its write
-    int flips = 0; // each piece's write and take-backs
+    int pieces = 0;    // of the write-backs, each looked at before and after its write
+    int flips = 0;     // each piece's write and take-backs
     int takenBack = 0; // points whose write was taken back: another window painted them
     std::int64_t copied = 0;
     std::vector<PixelRect> boxes; // what the frame named

@@ -105,7 +105,4 @@ std::vector<double> ScriptedPlatform::RenderTicks()
     return renderTicks_;
 }
 
-bool ScriptedPlatform::IsInputThread() const
-{
-    return t_inputThread;
-}
+bool ScriptedPlatform::IsInputThread() const { return t_inputThread; }

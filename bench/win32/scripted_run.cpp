@@ -8,8 +8,8 @@
 #include "emitter.h"
 #include "renderer.h"
 #include "settings.h"
-#include "spark_engine.h"
 #include "spark.h"
+#include "spark_engine.h"
 #include "workers.h"
 
 using namespace bench;

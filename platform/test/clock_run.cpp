@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "settings.h"
-#include "spark_engine.h"
 #include "spark.h"
+#include "spark_engine.h"
 #include "workers.h"
 
 TestPlatform::WaitModel InterruptGrid(TickTime interval)
@@ -75,8 +75,7 @@ ClockRun RunWorkersOnClock(TestPlatform& platform, TickTime length, std::functio
     const auto pastTheEnd = [end = begin + length](TickTime t) { return t >= end; };
     g_renderState = STATE_RUNNING;
     g_inputState = STATE_RUNNING;
-    run.ran =
-        engine.StartRenderWorker() && engine.StartInputWorker() && platform.RunClockUntil(2, begin + length);
+    run.ran = engine.StartRenderWorker() && engine.StartInputWorker() && platform.RunClockUntil(2, begin + length);
     platform.SetFreeRunning(true);
     run.ran = StopWorkers(TestPlatform::kWaitBound) && run.ran;
     platform.OnCursorQuery({});

@@ -123,9 +123,8 @@ bool TestPlatform::WaitForWake(Worker worker, TickTime deadline)
         waiters_.push_back({ticket, deadline, deadline, worker});
         ReleaseFirstWaiter();
         changed_.notify_all();
-        changed_.wait(lock, [&] {
-            return wake || (bounded && (wakeGeneration_ != generation || released_ == ticket));
-        });
+        changed_.wait(lock,
+                      [&] { return wake || (bounded && (wakeGeneration_ != generation || released_ == ticket)); });
         std::erase_if(waiters_, [ticket](const Waiter& w) { return w.ticket == ticket; });
     }
     if (std::exchange(wake, false)) {

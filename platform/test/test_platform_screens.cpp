@@ -114,7 +114,7 @@ private:
     {
         switch (call) {
         case MemoryAreaScreen::Call::Read:
-            return !writingBack_ ? ScreenStep::CopyIn
+            return !writingBack_                   ? ScreenStep::CopyIn
                    : flipped_ && rect == lastFlip_ ? ScreenStep::LookAfter
                                                    : ScreenStep::LookBefore;
         case MemoryAreaScreen::Call::Flip:

@@ -16,11 +16,7 @@ template <typename Handle, auto Release, typename Context = NoContext>
 class UniqueHandle {
 public:
     UniqueHandle() = default;
-    explicit UniqueHandle(Handle handle)
-        requires std::is_same_v<Context, NoContext>
-        : handle_(handle)
-    {
-    }
+    explicit UniqueHandle(Handle handle) requires std::is_same_v<Context, NoContext> : handle_(handle) {}
     UniqueHandle(Context context, Handle handle) : context_(context), handle_(handle) {}
     UniqueHandle(UniqueHandle&& other) noexcept
         : context_(other.context_), handle_(std::exchange(other.handle_, nullptr))

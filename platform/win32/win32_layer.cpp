@@ -148,10 +148,10 @@ private:
 
     UniqueWindow MakeWindow()
     {
-        return UniqueWindow(::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW |
-                                                  WS_EX_NOACTIVATE | WS_EX_TOPMOST,
-                                              kClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                                              ::GetModuleHandleW(nullptr), this));
+        return UniqueWindow(
+            ::CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TOPMOST,
+                              kClassName, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, ::GetModuleHandleW(nullptr),
+                              this));
     }
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -261,8 +261,8 @@ private:
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
         LayerObserver* const observer = observer_.load();
         const std::int64_t begin = observer != nullptr ? Microseconds() : 0;
-        const BOOL updated =
-            ::UpdateLayeredWindow(shown.window.Get(), nullptr, &place, &size, buffer_.Dc(), &source, 0, &blend, ULW_ALPHA);
+        const BOOL updated = ::UpdateLayeredWindow(shown.window.Get(), nullptr, &place, &size, buffer_.Dc(), &source, 0,
+                                                   &blend, ULW_ALPHA);
         if (observer != nullptr) {
             observer->WindowUpdated(std::int64_t{width} * height, std::chrono::microseconds(Microseconds() - begin));
         }

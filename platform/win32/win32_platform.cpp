@@ -29,9 +29,7 @@ std::wstring Widen(std::string_view utf8)
 } // namespace
 
 Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display, GdiObjects& objects)
-    : access_(access),
-      objects_(objects),
-      composited_(DesktopIsComposited()),
+    : access_(access), objects_(objects), composited_(DesktopIsComposited()),
       layer_(display == SparkDisplay::Layer ? Win32Layer::Create() : nullptr),
       highResolutionWaits_(WaitTimer().HighResolution())
 {
@@ -75,10 +73,7 @@ bool Win32Platform::GetCursorPos(std::int32_t& x, std::int32_t& y)
 
 bool Win32Platform::FullscreenProgramInFront() { return fullscreen_.ProgramInFront(); }
 
-std::uint16_t Win32Platform::GetLeftButtonState()
-{
-    return static_cast<std::uint16_t>(::GetAsyncKeyState(VK_LBUTTON));
-}
+std::uint16_t Win32Platform::GetLeftButtonState() { return static_cast<std::uint16_t>(::GetAsyncKeyState(VK_LBUTTON)); }
 
 void Win32Platform::ShowErrorBox(std::string_view caption, std::string_view text)
 {
@@ -111,8 +106,8 @@ void RunForEfficiency(bool efficient)
     constexpr ULONG kThrottlingVersion = 1;
     constexpr ULONG kExecutionSpeed = 0x1;
     using SetInformationCall = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
-    static const auto call = reinterpret_cast<SetInformationCall>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetProcessInformation")));
+    static const auto call = reinterpret_cast<SetInformationCall>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetProcessInformation")));
     if (call == nullptr) {
         return;
     }
@@ -166,7 +161,4 @@ void Win32Platform::HoldFineTimer(bool hold)
     }
 }
 
-std::uint32_t Win32Platform::CurrentTime()
-{
-    return static_cast<std::uint32_t>(std::time(nullptr));
-}
+std::uint32_t Win32Platform::CurrentTime() { return static_cast<std::uint32_t>(std::time(nullptr)); }

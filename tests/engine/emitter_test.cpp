@@ -304,8 +304,8 @@ TEST_F(EmitterTest, UnknownKindsAndEmptyBurstsAddNothingAndDrawNothing)
         std::string_view kind;
         std::int32_t clickCount, moveCount;
     } cases[] = {
-        {"mouseclick", 64, 4}, {"MOUSEMOVE", 64, 4}, {"", 64, 4},        {"MouseClick ", 64, 4},
-        {"MouseMov", 64, 4},   {"MouseClick", 0, 4}, {"MouseClick", -1, 4}, {"MouseClick", INT_MIN, 4},
+        {"mouseclick", 64, 4}, {"MOUSEMOVE", 64, 4},  {"", 64, 4},           {"MouseClick ", 64, 4},
+        {"MouseMov", 64, 4},   {"MouseClick", 0, 4},  {"MouseClick", -1, 4}, {"MouseClick", INT_MIN, 4},
         {"MouseMove", 64, 0},  {"MouseMove", 64, -7},
     };
     for (const auto& c : cases) {

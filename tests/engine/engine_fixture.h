@@ -43,9 +43,9 @@ protected:
 // Every field of a spark, so that two sparks compare (and print) as wholes.
 inline auto AllFields(const Spark& s)
 {
-    return std::make_tuple(s.x, s.y, s.prevX, s.prevY, s.underColor, s.ticksLeft, s.fadeTicks, s.extinguished,
-                           s.hidden, s.posX, s.posY, s.velX, s.velY, s.savedGlow, s.brightness, s.radius,
-                           s.paintedColor, s.paintedGlow);
+    return std::make_tuple(s.x, s.y, s.prevX, s.prevY, s.underColor, s.ticksLeft, s.fadeTicks, s.extinguished, s.hidden,
+                           s.posX, s.posY, s.velX, s.velY, s.savedGlow, s.brightness, s.radius, s.paintedColor,
+                           s.paintedGlow);
 }
 
 // A lit spark that this tick's motion moved from (prevX, prevY) to (x, y) and that is not on the

@@ -184,12 +184,12 @@ TEST_F(HostileSettingsTest, EmitStepAndDrawStayDefinedAndBounded)
                                        s.clickFadeMin = s.clickFadeMax = s.moveFadeMin = s.moveFadeMax = INT_MAX;
                                    })},
         {"bursts of INT_MAX with the widest, brightest glow", With(Defaults(),
-                                                                  [](SparkSettings& s) {
-                                                                      s.clickCount = s.moveCount = INT_MAX;
-                                                                      s.radiusMin = s.radiusMax = INT_MAX;
-                                                                      s.brightnessMin = s.brightnessMax = INT_MAX;
-                                                                      LongLived(s);
-                                                                  })},
+                                                                   [](SparkSettings& s) {
+                                                                       s.clickCount = s.moveCount = INT_MAX;
+                                                                       s.radiusMin = s.radiusMax = INT_MAX;
+                                                                       s.brightnessMin = s.brightnessMax = INT_MAX;
+                                                                       LongLived(s);
+                                                                   })},
         {"gravity NaN", Falling(std::numeric_limits<float>::quiet_NaN())},
         {"gravity +inf", Falling(std::numeric_limits<float>::infinity())},
         {"gravity -inf", Falling(-std::numeric_limits<float>::infinity())},

@@ -12,13 +12,14 @@ class LayerTest : public EngineTest {
 protected:
     static int ChannelGap(ColorRef a, ColorRef b)
     {
-        return std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
-                         std::abs(BlueOf(a) - BlueOf(b))});
+        return std::max(
+            {std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)), std::abs(BlueOf(a) - BlueOf(b))});
     }
 
     static std::uint32_t PointOf(const LayerTile& tile, int x, int y)
     {
-        return tile.pixels[static_cast<std::size_t>((y - tile.bounds.top) * tile.bounds.Width() + (x - tile.bounds.left))];
+        return tile
+            .pixels[static_cast<std::size_t>((y - tile.bounds.top) * tile.bounds.Width() + (x - tile.bounds.left))];
     }
 
     // Composed in tiles at a cost of a call, joined as the layer joins them.
@@ -104,8 +105,7 @@ TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
                         const int gap = ChannelGap(shown, painted.GetPixel(x, y));
                         ++pointsCompared;
                         pointsBeyondTwo += gap > 2 ? 1 : 0;
-                        ASSERT_LE(gap, 3) << "seed " << seed << " frame " << frame << " at (" << x << ", " << y
-                                          << ")";
+                        ASSERT_LE(gap, 3) << "seed " << seed << " frame " << frame << " at (" << x << ", " << y << ")";
                     }
                 }
             }
@@ -204,9 +204,13 @@ TEST_F(LayerTest, TilesFollowTheSparksAtTheCostOfATile)
         std::vector<PixelRect> tiles;
     };
     const Case cases[] = {
-        {"far apart, tiles cheap", {MovedSpark(2, 2, 1, 2, 1, 50), MovedSpark(13, 9, 12, 9, 1, 50)}, 16,
+        {"far apart, tiles cheap",
+         {MovedSpark(2, 2, 1, 2, 1, 50), MovedSpark(13, 9, 12, 9, 1, 50)},
+         16,
          {{1, 1, 4, 4}, {12, 8, 15, 11}}},
-        {"far apart, tiles dear", {MovedSpark(2, 2, 1, 2, 1, 50), MovedSpark(13, 9, 12, 9, 1, 50)}, 1000,
+        {"far apart, tiles dear",
+         {MovedSpark(2, 2, 1, 2, 1, 50), MovedSpark(13, 9, 12, 9, 1, 50)},
+         1000,
          {{1, 1, 15, 11}}},
         {"glows overlapping", {MovedSpark(5, 5, 4, 5, 1, 50), MovedSpark(7, 5, 6, 5, 1, 50)}, 0, {{4, 4, 9, 7}}},
     };

@@ -82,8 +82,8 @@ TEST_F(MotionTest, OneStep)
         {"dark at the smallest count", At(1, 1, 0, 0, INT_MIN, 5), true, 0, 1, 1, 0, 1, 1, INT_MIN, true},
         {"longest dark phase", At(1, 1, 0, 0, 1, INT_MAX), false, 0, 1, 1, 0, 1, 1, INT_MAX, true},
         {"shortest dark phase", At(1, 1, 0, 0, INT_MIN, INT_MIN), false, 0, 1, 1, 0, 1, 1, INT_MIN, true},
-        {"flies out of range", At(3e38f, -3e38f, 3e38f, -3e38f, 5, 5), false, 0, kInf, -kInf, -3e38f, INT_MAX,
-         INT_MIN, 4, false},
+        {"flies out of range", At(3e38f, -3e38f, 3e38f, -3e38f, 5, 5), false, 0, kInf, -kInf, -3e38f, INT_MAX, INT_MIN,
+         4, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

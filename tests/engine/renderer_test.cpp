@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <climits>
-#include <random>
 #include <cstdlib>
+#include <random>
 #include <utility>
 
 #include "engine_fixture.h"
@@ -41,12 +41,12 @@ PixelCall Set(int x, int y, ColorRef c) { return {PixelCall::Set, x, y, c}; }
 
 // The glow of radius 3 in painting order, column by column, each column top to bottom.
 constexpr std::pair<int, int> kRadius3Order[] = {
-    {-3, 0},                                                  //
-    {-2, -1}, {-2, 0},  {-2, 1},                              //
-    {-1, -2}, {-1, -1}, {-1, 0}, {-1, 1}, {-1, 2},            //
-    {0, -3},  {0, -2},  {0, -1}, {0, 1},  {0, 2},  {0, 3},    //
-    {1, -2},  {1, -1},  {1, 0},  {1, 1},  {1, 2},             //
-    {2, -1},  {2, 0},   {2, 1},                               //
+    {-3, 0},                                               //
+    {-2, -1}, {-2, 0},  {-2, 1},                           //
+    {-1, -2}, {-1, -1}, {-1, 0}, {-1, 1}, {-1, 2},         //
+    {0, -3},  {0, -2},  {0, -1}, {0, 1},  {0, 2},  {0, 3}, //
+    {1, -2},  {1, -1},  {1, 0},  {1, 1},  {1, 2},          //
+    {2, -1},  {2, 0},   {2, 1},                            //
     {3, 0},
 };
 
@@ -58,12 +58,11 @@ TEST_F(RendererTest, BlendMovesEachChannelTowardTheColourAndWraps)
         std::int32_t intensity;
         ColorRef blended;
     } cases[] = {
-        {kWhite, 48, 0x00B5E7FF},     // 255, 231, 181: blue -74, not -75
-        {kBlack, 48, 0x002F617A},     // 122, 97, 47
-        {kBlack, 150, 0x0094307E},    // 126, 48, 148: each channel modulo 256
-        {kWhite, -48, 0x004917FF},    // 255, 23, 73
-        {0x00808080, 100, kSparkColor},
-        {0x00123456, 0, 0x00123456},
+        {kWhite, 48, 0x00B5E7FF},  // 255, 231, 181: blue -74, not -75
+        {kBlack, 48, 0x002F617A},  // 122, 97, 47
+        {kBlack, 150, 0x0094307E}, // 126, 48, 148: each channel modulo 256
+        {kWhite, -48, 0x004917FF}, // 255, 23, 73
+        {0x00808080, 100, kSparkColor}, {0x00123456, 0, 0x00123456},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "background 0x" << std::hex << c.background << std::dec << ", intensity "
@@ -119,7 +118,7 @@ TEST_F(RendererTest, RadiusOnePaintsCentreThenGlowAndRestoresGlowThenCentre)
 
     // Each glow pixel is read first: it goes back only while it still shows the glow.
     const std::vector<PixelCall> undone = {
-        Get(5, 5, kSparkColor), //
+        Get(5, 5, kSparkColor),                    //
         Get(4, 5, kGlow40),     Set(4, 5, kBlack), //
         Get(5, 4, kGlow40),     Set(5, 4, kBlack), //
         Get(5, 6, kGlow40),     Set(5, 6, kBlack), //
@@ -142,11 +141,8 @@ TEST_F(RendererTest, RadiusThreeIntensityDividesBeforeItMultiplies)
         std::int32_t brightness;
         int byDistance[3];
     } cases[] = {
-        {50, {48, 32, 16}},
-        {20, {18, 12, 6}},
-        {100, {99, 66, 33}},
-        {2, {0, 0, 0}},
-        {-50, {208, 224, 240}}, // -48, -32, -16
+        {50, {48, 32, 16}}, {20, {18, 12, 6}},      {100, {99, 66, 33}},
+        {2, {0, 0, 0}},     {-50, {208, 224, 240}}, // -48, -32, -16
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "brightness " << c.brightness);
@@ -201,15 +197,15 @@ TEST_F(RendererTest, UndoRunsFirstToLastAndPaintRunsLastToFirst)
     g_sparks = {MovedSpark(2, 2, 1, 2), MovedSpark(4, 2, 3, 2), MovedSpark(6, 2, 5, 2)};
 
     DrawSparks(screen, frame_);
-    EXPECT_EQ(screen.calls, (std::vector<PixelCall>{Get(6, 2, kBlack), Set(6, 2, kSparkColor), Get(4, 2, kBlack),
-                                                    Set(4, 2, kSparkColor), Get(2, 2, kBlack), Set(2, 2, kSparkColor)}));
+    EXPECT_EQ(screen.calls,
+              (std::vector<PixelCall>{Get(6, 2, kBlack), Set(6, 2, kSparkColor), Get(4, 2, kBlack),
+                                      Set(4, 2, kSparkColor), Get(2, 2, kBlack), Set(2, 2, kSparkColor)}));
 
     screen.calls.clear();
     ExpireAll();
     DrawSparks(screen, frame_);
-    EXPECT_EQ(screen.calls,
-              (std::vector<PixelCall>{Get(2, 2, kSparkColor), Set(2, 2, kBlack), Get(4, 2, kSparkColor),
-                                      Set(4, 2, kBlack), Get(6, 2, kSparkColor), Set(6, 2, kBlack)}));
+    EXPECT_EQ(screen.calls, (std::vector<PixelCall>{Get(2, 2, kSparkColor), Set(2, 2, kBlack), Get(4, 2, kSparkColor),
+                                                    Set(4, 2, kBlack), Get(6, 2, kSparkColor), Set(6, 2, kBlack)}));
 }
 
 TEST_F(RendererTest, OfTwoSparksOnOnePointTheLaterIsPainted)
@@ -222,8 +218,7 @@ TEST_F(RendererTest, OfTwoSparksOnOnePointTheLaterIsPainted)
 
     DrawSparks(screen, frame_);
 
-    EXPECT_EQ(screen.calls,
-              (std::vector<PixelCall>{Get(5, 5, under), Set(5, 5, kSparkColor), Get(5, 5, kSparkColor)}));
+    EXPECT_EQ(screen.calls, (std::vector<PixelCall>{Get(5, 5, under), Set(5, 5, kSparkColor), Get(5, 5, kSparkColor)}));
     EXPECT_TRUE(g_sparks[0].hidden);
     EXPECT_FALSE(g_sparks[1].hidden);
 
@@ -345,13 +340,19 @@ TEST_F(RendererTest, ACentreOffTheScreenIsHiddenWithoutAPixelCall)
     const struct {
         std::int32_t x, y, width, height;
     } cases[] = {
-        {-1, 5, kWidth, kHeight},      {kWidth, 5, kWidth, kHeight}, {5, -1, kWidth, kHeight},
-        {5, kHeight, kWidth, kHeight}, {INT_MIN, INT_MIN, kWidth, kHeight}, {INT_MAX, INT_MAX, kWidth, kHeight},
-        {0, 0, 0, 0},                  {5, 5, 0, kHeight},           {5, 5, kWidth, 0},
+        {-1, 5, kWidth, kHeight},
+        {kWidth, 5, kWidth, kHeight},
+        {5, -1, kWidth, kHeight},
+        {5, kHeight, kWidth, kHeight},
+        {INT_MIN, INT_MIN, kWidth, kHeight},
+        {INT_MAX, INT_MAX, kWidth, kHeight},
+        {0, 0, 0, 0},
+        {5, 5, 0, kHeight},
+        {5, 5, kWidth, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "spark at (" << c.x << ", " << c.y << ") on a screen of " << c.width
-                                        << " x " << c.height);
+        SCOPED_TRACE(testing::Message() << "spark at (" << c.x << ", " << c.y << ") on a screen of " << c.width << " x "
+                                        << c.height);
         g_screenSize = {c.width, c.height};
         RecordingSurface screen(kWidth, kHeight, kBlack);
         // Painted dark at (3, 3) in the previous frame.
@@ -408,9 +409,9 @@ TEST_F(RendererTest, OnlyPixelsThatStillShowWhatTheSparkPaintedGoBack)
         {"the centre only", {{0, 0}}},
         {"part of the glow", {{-1, 0}, {0, 2}}},
         {"the centre and part of the glow", {{0, 0}, {1, 1}, {3, 0}}},
-        {"all of it", {{0, 0}, {-3, 0}, {-2, -1}, {-2, 0}, {-2, 1}, {-1, -2}, {-1, -1}, {-1, 0}, {-1, 1}, {-1, 2},
-                       {0, -3}, {0, -2}, {0, -1}, {0, 1}, {0, 2}, {0, 3}, {1, -2}, {1, -1}, {1, 0}, {1, 1}, {1, 2},
-                       {2, -1}, {2, 0}, {2, 1}, {3, 0}}},
+        {"all of it", {{0, 0},  {-3, 0}, {-2, -1}, {-2, 0}, {-2, 1}, {-1, -2}, {-1, -1}, {-1, 0}, {-1, 1},
+                       {-1, 2}, {0, -3}, {0, -2},  {0, -1}, {0, 1},  {0, 2},   {0, 3},   {1, -2}, {1, -1},
+                       {1, 0},  {1, 1},  {1, 2},   {2, -1}, {2, 0},  {2, 1},   {3, 0}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -464,9 +465,8 @@ TEST_F(RendererTest, HidingTakesEveryPaintedSparkOffAndLeavesTheListAsIfNoneWasP
 TEST_F(RendererTest, AFrameTouchesOnlyItsFootprint)
 {
     const auto inDiamonds = [](const std::vector<GlowDiamond>& diamonds, int x, int y) {
-        return std::any_of(diamonds.begin(), diamonds.end(), [x, y](const GlowDiamond& d) {
-            return std::abs(x - d.x) + std::abs(y - d.y) <= d.reach;
-        });
+        return std::any_of(diamonds.begin(), diamonds.end(),
+                           [x, y](const GlowDiamond& d) { return std::abs(x - d.x) + std::abs(y - d.y) <= d.reach; });
     };
     const auto outside = [&](const FrameFootprint& footprint, const RecordingSurface& screen) {
         return std::count_if(screen.calls.begin(), screen.calls.end(), [&](const PixelCall& c) {

@@ -99,8 +99,8 @@ TEST_F(SettingsTest, TickPeriodIsASecondDividedByTheRateAndNeverDividesByLessTha
         std::int32_t rate;
         nanoseconds period;
     } cases[] = {
-        {60, nanoseconds{16'666'666}}, {1000, nanoseconds{1'000'000}}, {1001, nanoseconds{0}},
-        {1500, nanoseconds{0}},        {INT_MAX, nanoseconds{0}},      {1, nanoseconds{1'000'000'000}},
+        {60, nanoseconds{16'666'666}},   {1000, nanoseconds{1'000'000}},   {1001, nanoseconds{0}},
+        {1500, nanoseconds{0}},          {INT_MAX, nanoseconds{0}},        {1, nanoseconds{1'000'000'000}},
         {0, nanoseconds{1'000'000'000}}, {-5, nanoseconds{1'000'000'000}}, {INT_MIN, nanoseconds{1'000'000'000}},
     };
     for (const auto& c : cases) {

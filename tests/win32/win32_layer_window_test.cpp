@@ -55,8 +55,8 @@ protected:
         for (int y = 0; y < h; ++y) {
             for (int x = 0; x < w; ++x) {
                 const ColorRef c = PatternAt(kWindow.left + x, kWindow.top + y);
-                bits[static_cast<std::size_t>(y) * w + x] =
-                    static_cast<std::uint32_t>(RedOf(c) << 16 | GreenOf(c) << 8 | BlueOf(c));
+                bits[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint32_t>(RedOf(c) << 16 |
+                                                                                       GreenOf(c) << 8 | BlueOf(c));
             }
         }
         BITMAPINFO info{};
@@ -73,10 +73,9 @@ protected:
         windowClass.hInstance = ::GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"EmberwispTestPattern";
         ::RegisterClassW(&windowClass);
-        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"pattern", WS_POPUP | WS_VISIBLE,
-                                    kWindow.left, kWindow.top, static_cast<int>(kWindow.Width()),
-                                    static_cast<int>(kWindow.Height()), nullptr, nullptr, windowClass.hInstance,
-                                    nullptr);
+        window_ = ::CreateWindowExW(0, windowClass.lpszClassName, L"pattern", WS_POPUP | WS_VISIBLE, kWindow.left,
+                                    kWindow.top, static_cast<int>(kWindow.Width()), static_cast<int>(kWindow.Height()),
+                                    nullptr, nullptr, windowClass.hInstance, nullptr);
         ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(PumpUntil([this] { return Shows(PatternInside(kWindow)); })) << "the pattern window is not shown";
         layer_ = ::Win32Layer::Create();
@@ -126,8 +125,8 @@ protected:
 
     static int Gap(ColorRef a, ColorRef b)
     {
-        return std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
-                         std::abs(BlueOf(a) - BlueOf(b))});
+        return std::max(
+            {std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)), std::abs(BlueOf(a) - BlueOf(b))});
     }
 
     static inline int clicks = 0;

@@ -30,8 +30,7 @@ TEST_F(Win32Mouse, CursorPositionFollowsThePointer)
 {
     const int width = platform.ScreenWidth();
     const int height = platform.ScreenHeight();
-    for (const Point& p :
-         {Point{100, 200}, Point{0, 0}, Point{width - 1, height - 1}, Point{666, 666}}) {
+    for (const Point& p : {Point{100, 200}, Point{0, 0}, Point{width - 1, height - 1}, Point{666, 666}}) {
         MoveCursorTo(p.x, p.y);
     }
 }

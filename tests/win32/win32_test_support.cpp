@@ -14,8 +14,8 @@ void RunXdotool(const std::string& arguments)
     ASSERT_NE(unixPath, nullptr) << "EMBERWISP_XDOTOOL is not set";
     ASSERT_TRUE(RunningUnderWine()) << "xdotool is a Linux program: run the tests under Wine";
     using ToDosName = WCHAR*(CDECL*)(const char*);
-    const auto toDosName = reinterpret_cast<ToDosName>(reinterpret_cast<void (*)()>(
-        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    const auto toDosName = reinterpret_cast<ToDosName>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
     ASSERT_NE(toDosName, nullptr) << "this Wine cannot name a Linux file for Windows";
     WCHAR* dosPath = toDosName(unixPath);
     ASSERT_NE(dosPath, nullptr);
@@ -26,8 +26,8 @@ void RunXdotool(const std::string& arguments)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    ASSERT_TRUE(::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &process))
+    ASSERT_TRUE(
+        ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
         << "xdotool " << arguments << ": error " << ::GetLastError();
     if (process.hProcess != nullptr) {
         ::CloseHandle(process.hProcess);

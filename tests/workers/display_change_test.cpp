@@ -34,9 +34,8 @@ TEST_F(WorkerTest, AfterADisplayChangeTheFramesKeepToTheNewScreen)
         bool shownBeyond = false;
         for (int tick = 0; tick < 200 && !g_sparks.empty(); ++tick) {
             tickBoth();
-            shownBeyond = shownBeyond || std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) {
-                              return !s.hidden && s.x >= kNewWidth;
-                          });
+            shownBeyond = shownBeyond || std::any_of(g_sparks.begin(), g_sparks.end(),
+                                                     [](const Spark& s) { return !s.hidden && s.x >= kNewWidth; });
         }
         EXPECT_EQ(g_screenSize.load().width, kNewWidth);
         EXPECT_FALSE(shownBeyond) << "a spark beyond the new screen was shown";

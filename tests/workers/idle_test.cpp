@@ -34,8 +34,8 @@ struct RestRun {
     // How many readings fell in [from, to).
     std::size_t ReadingsBetween(TickTime from, TickTime to) const
     {
-        return static_cast<std::size_t>(std::count_if(readings.begin(), readings.end(),
-                                                      [&](TickTime t) { return t >= from && t < to; }));
+        return static_cast<std::size_t>(
+            std::count_if(readings.begin(), readings.end(), [&](TickTime t) { return t >= from && t < to; }));
     }
 };
 

@@ -118,7 +118,8 @@ TEST_F(LifecycleTest, RandomStartsAndStopsNeverMakeTwoWorkersOfAKindAndAreNeverL
         const bool render = g_renderState == STATE_RUNNING;
         const bool input = render && g_inputState == STATE_RUNNING && inputOwed;
         if (render) {
-            ASSERT_TRUE(platform_.AwaitCounts([&](const auto& c) { return c.renderSleeps >= before.renderSleeps + 2; }));
+            ASSERT_TRUE(
+                platform_.AwaitCounts([&](const auto& c) { return c.renderSleeps >= before.renderSleeps + 2; }));
             ASSERT_TRUE(IsRenderWorkerAlive());
         }
         if (input) {

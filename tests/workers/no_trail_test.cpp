@@ -23,9 +23,9 @@ constexpr int kScenes = 2000;
         const std::size_t glow = s.radius > 0 ? 2 * static_cast<std::size_t>(s.radius) * (s.radius + 1) : 0;
         const std::size_t expected = s.hidden || s.extinguished ? 0 : glow;
         if (s.savedGlow.size() != expected) {
-            return ::testing::AssertionFailure() << "spark at (" << s.x << ", " << s.y << "), hidden " << s.hidden
-                                                 << ", dark " << s.extinguished << ", radius " << s.radius
-                                                 << " holds " << s.savedGlow.size() << " saved glow colours";
+            return ::testing::AssertionFailure()
+                   << "spark at (" << s.x << ", " << s.y << "), hidden " << s.hidden << ", dark " << s.extinguished
+                   << ", radius " << s.radius << " holds " << s.savedGlow.size() << " saved glow colours";
         }
     }
     return ::testing::AssertionSuccess();
@@ -120,8 +120,8 @@ struct Race {
     std::vector<RepaintedPoint> thisFrame;
 };
 
-void PaintDuringWrite(RandomScene::Rng& rng, MemorySurface& screen, std::vector<ColorRef>& truth,
-                      const PixelRect& area, std::span<const PixelRect> frameWrites, Race& race)
+void PaintDuringWrite(RandomScene::Rng& rng, MemorySurface& screen, std::vector<ColorRef>& truth, const PixelRect& area,
+                      std::span<const PixelRect> frameWrites, Race& race)
 {
     std::vector<PixelRect> written;
     std::copy_if(frameWrites.begin(), frameWrites.end(), std::back_inserter(written),
@@ -143,16 +143,19 @@ void PaintDuringWrite(RandomScene::Rng& rng, MemorySurface& screen, std::vector<
         }
         screen.SetPixel(x, y, color);
         truth[static_cast<std::size_t>(y) * kSceneWidth + static_cast<std::size_t>(x)] = color;
-        race.aimed += std::any_of(written.begin(), written.end(), [x, y](const PixelRect& p) { return p.Contains(x, y); });
+        race.aimed += std::any_of(written.begin(), written.end(),
+                                  [x, y](const PixelRect& p) { return p.Contains(x, y); });
         race.thisFrame.push_back({x, y, color});
     };
     const int points = RandomScene::Between(rng, 0, 6);
     for (int k = 0; k < points; ++k) {
         if (!written.empty() && RandomScene::OneIn(rng, 3)) {
-            const PixelRect& p = written[static_cast<std::size_t>(RandomScene::Between(rng, 0, static_cast<int>(written.size()) - 1))];
+            const PixelRect& p =
+                written[static_cast<std::size_t>(RandomScene::Between(rng, 0, static_cast<int>(written.size()) - 1))];
             paint(p.left, p.top);
         } else {
-            paint(RandomScene::Between(rng, area.left, area.right - 1), RandomScene::Between(rng, area.top, area.bottom - 1));
+            paint(RandomScene::Between(rng, area.left, area.right - 1),
+                  RandomScene::Between(rng, area.top, area.bottom - 1));
         }
     }
 }
@@ -160,9 +163,9 @@ void PaintDuringWrite(RandomScene::Rng& rng, MemorySurface& screen, std::vector<
 // Right after the frame, each point painted during its write-backs shows its colour.
 void CountLost(MemorySurface& screen, Race& race)
 {
-    race.lost += static_cast<int>(std::count_if(race.thisFrame.begin(), race.thisFrame.end(), [&](const RepaintedPoint& p) {
-        return screen.GetPixel(p.x, p.y) != p.color;
-    }));
+    race.lost += static_cast<int>(
+        std::count_if(race.thisFrame.begin(), race.thisFrame.end(),
+                      [&](const RepaintedPoint& p) { return screen.GetPixel(p.x, p.y) != p.color; }));
     race.thisFrame.clear();
 }
 
@@ -242,10 +245,7 @@ TEST(NoTrailTest, WithAnotherPainterEverySceneEndsWithItsPixelsOverTheOriginal)
     RunScenes(Painter::BetweenFrames, 0x0A1E2F3Bu);
 }
 
-TEST(NoTrailTest, AWindowAnimatingUnderTheSparksEndsWithItsLastPicture)
-{
-    RunScenes(Painter::Animating, 0x0A417A7Eu);
-}
+TEST(NoTrailTest, AWindowAnimatingUnderTheSparksEndsWithItsLastPicture) { RunScenes(Painter::Animating, 0x0A417A7Eu); }
 
 TEST(NoTrailTest, PixelsPaintedBetweenTheCopyAndTheWriteBackKeepTheirColourEvenWhereTheFrameWrote)
 {
@@ -293,7 +293,7 @@ TEST(NoTrailTest, AScreenThatFailsForAWhileLosesNoRestore)
         std::optional<Step> step; // none: every step
     };
     const Case cases[] = {
-        {"the copy in", Step::CopyIn},   {"the look before", Step::LookBefore}, {"the flip", Step::Flip},
+        {"the copy in", Step::CopyIn},     {"the look before", Step::LookBefore}, {"the flip", Step::Flip},
         {"a look after", Step::LookAfter}, {"every call", std::nullopt},
     };
     RandomScene::Rng master(0xFA11FA11u);
@@ -301,8 +301,8 @@ TEST(NoTrailTest, AScreenThatFailsForAWhileLosesNoRestore)
         for (const int frames : {1, 30}) {
             for (int n = 0; n < 150; ++n) {
                 const auto seed = static_cast<std::uint32_t>(master());
-                SCOPED_TRACE(testing::Message() << c.name << " failing for " << frames << " frames, scene " << n
-                                                << ": seed " << seed);
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " failing for " << frames << " frames, scene " << n << ": seed " << seed);
                 RunBatchedScene(seed, [&c, frames](TestPlatform& platform, RandomScene& scene) {
                     const int from = RandomScene::Between(scene.Random(), 1, RandomScene::kEmitTicks);
                     platform.FailScreenCalls([&c, &scene, from, frames](Step step) {
@@ -358,10 +358,9 @@ TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint
         for (const Moment moment : {Moment::BeforeTheLooks, Moment::BetweenLookAndWrite}) {
             for (const ColorRef fresh : {ColorRef{0x00008000}, kOld + 1}) {
                 for (int paintAt = 1; paintAt <= 12; ++paintAt) {
-                    SCOPED_TRACE(testing::Message()
-                                 << "copy call " << copyCall.callInPoints << ", new colour " << std::hex << fresh
-                                 << std::dec << ", painted in tick " << paintAt
-                                 << (moment == Moment::BetweenLookAndWrite ? " after a look" : ""));
+                    SCOPED_TRACE(testing::Message() << "copy call " << copyCall.callInPoints << ", new colour "
+                                                    << std::hex << fresh << std::dec << ", painted in tick " << paintAt
+                                                    << (moment == Moment::BetweenLookAndWrite ? " after a look" : ""));
                     TestPlatform platform(kSceneWidth, kSceneHeight, kDesktop);
                     SetPlatform(platform);
                     platform.SetScreenAccess(TestPlatform::Access::Batched, copyCall);

@@ -28,7 +28,10 @@ protected:
         g_screenSize = {kWidth, kHeight};
     }
 
-    bool ScreenIsBackground() { return platform_.Screen().Pixels() == MemorySurface(kWidth, kHeight, kBackground).Pixels(); }
+    bool ScreenIsBackground()
+    {
+        return platform_.Screen().Pixels() == MemorySurface(kWidth, kHeight, kBackground).Pixels();
+    }
 };
 
 TEST_F(RenderWorkerTest, EveryStartReseedsFromTheClockAndCarriesOnWithTheList)

@@ -66,7 +66,9 @@ TEST_F(WorkerTest, BothWorkersKeepTheirRateAndTheFrameFollowsTheInputOnEveryCloc
                 platform.AdvanceTime(kPeriod * 3 / 2);
             }
         };
-        const auto overrunIf = [&overrunOnce](bool here) { return here ? std::function<void()>(overrunOnce) : nullptr; };
+        const auto overrunIf = [&overrunOnce](bool here) {
+            return here ? std::function<void()>(overrunOnce) : nullptr;
+        };
         const ClockRun run = RunWorkersOnClock(platform, kRun, overrunIf(c.overrun == Overrun::Input),
                                                overrunIf(c.overrun == Overrun::Render));
         SetPlatform(platform_);

@@ -7,8 +7,8 @@
 #include "emitter.h"
 #include "renderer.h"
 #include "settings.h"
-#include "spark_engine.h"
 #include "spark.h"
+#include "spark_engine.h"
 #include "test_platform.h"
 #include "workers.h"
 

@@ -71,7 +71,9 @@ constexpr Command kCommands[] = {
      }},
     // A window that repaints itself with a new picture on each "paint", above the background.
     {L"painter", "L T R B", 4, 4,
-     [](Arguments a) { return RunPattern({ParseRect(a), Layer::kNormal, false, false, 1}); }},
+     [](Arguments a) {
+         return RunPattern({ParseRect(a), Layer::kNormal, false, false, 1});
+     }},
     // A window that draws itself every 16 ms ("animated") or once ("still") and reports every
     // paint, erase and frame request it gets.
     {L"animator", "animated|still L T R B", 5, 5,
@@ -80,7 +82,9 @@ constexpr Command kCommands[] = {
     {L"display", "WIDTH HEIGHT", 2, 2, [](Arguments a) { return SetDisplayMode(ParseInt(a[0]), ParseInt(a[1])); }},
     // A fullscreen program: over the whole screen and every window, in the foreground from "show".
     {L"fullscreen", "", 0, 0,
-     [](Arguments) { return RunPattern({WholeScreen(), Layer::kTopmost, true, true, 50}); }},
+     [](Arguments) {
+         return RunPattern({WholeScreen(), Layer::kTopmost, true, true, 50});
+     }},
     {L"foreground", "", 0, 0, [](Arguments) { return PrintForeground(); }},
     {L"work-area", "", 0, 0, [](Arguments) { return PrintWorkArea(); }},
     {L"scene", "", 0, 0, [](Arguments) { return RunScene(); }},

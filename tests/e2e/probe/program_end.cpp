@@ -13,8 +13,8 @@ int PostQuitToOwner(HWND hwnd, WPARAM code)
 int EndSession(HWND hwnd)
 {
     DWORD_PTR agreed = 0;
-    const bool asked =
-        ::SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000, &agreed) != 0;
+    const bool asked = ::SendMessageTimeoutW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,
+                                             &agreed) != 0;
     DWORD_PTR ignored = 0;
     const bool told = asked && agreed &&
                       ::SendMessageTimeoutW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 5000,

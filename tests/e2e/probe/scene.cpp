@@ -124,8 +124,8 @@ int RunScene()
         wallpaperHeight = taskbarRect.top;
     }
     // Owned by a hidden window, so that the taskbar shows no button for it.
-    const HWND owner =
-        ::CreateWindowExW(0, ordinary.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    const HWND owner = ::CreateWindowExW(0, ordinary.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                         instance, nullptr);
     const HWND wallpaper = ::CreateWindowExW(WS_EX_TOOLWINDOW, landscape.lpszClassName, L"landscape", WS_POPUP, 0, 0,
                                              width, wallpaperHeight, owner, nullptr, instance, nullptr);
     if (!wallpaper) {

@@ -102,8 +102,9 @@ int PrintTray()
         .Print();
     DWORD shellPid = 0;
     ::GetWindowThreadProcessId(tray, &shellPid);
-    const HANDLE shell = ::OpenProcess(
-        PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, shellPid);
+    const HANDLE shell = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_OPERATION | PROCESS_VM_READ |
+                                           PROCESS_VM_WRITE,
+                                       FALSE, shellPid);
     if (!shell) {
         std::fputs("cannot open the shell's process\n", stderr);
         return 1;
@@ -114,8 +115,8 @@ int PrintTray()
     ::IsWow64Process(shell, &shellEmulated);
     const bool shellIs64 = (sizeof(void*) == 8 || probeEmulated) && !shellEmulated;
     constexpr SIZE_T kRemoteBytes = 4096;
-    auto* remote =
-        static_cast<unsigned char*>(::VirtualAllocEx(shell, nullptr, kRemoteBytes, MEM_COMMIT, PAGE_READWRITE));
+    auto* remote = static_cast<unsigned char*>(
+        ::VirtualAllocEx(shell, nullptr, kRemoteBytes, MEM_COMMIT, PAGE_READWRITE));
     for (HWND tip = nullptr; (tip = ::FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr));) {
         DWORD pid = 0;
         ::GetWindowThreadProcessId(tip, &pid);
@@ -141,8 +142,8 @@ int RunBusyTray(unsigned long seconds)
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"Shell_TrayWnd";
     ::RegisterClassW(&windowClass);
-    const HWND window = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"", WS_POPUP,
-                                          0, 0, 1, 1, nullptr, nullptr, windowClass.hInstance, nullptr);
+    const HWND window = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"", WS_POPUP, 0,
+                                          0, 1, 1, nullptr, nullptr, windowClass.hInstance, nullptr);
     if (!window) {
         return 1;
     }
