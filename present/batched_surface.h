@@ -10,6 +10,10 @@
 #include "pixel_surface.h"
 #include "write_back.h"
 
+// How a tick reaches the screen: one pixel per call, or through a BatchedSurface, with one copy in
+// and one write-back of the written pixels per group of nearby sparks.
+enum class ScreenAccess { PerPixel, Batched };
+
 // What a copy costs, as the number of pixels whose copying costs as much as one more call. Copies
 // join by the rectangles they cover.
 // Measured with `emberwisp_screen_bench costs` (a straight line through the times of square copies

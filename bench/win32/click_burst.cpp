@@ -84,7 +84,7 @@ void RunClickBurst(Table& table)
     std::vector<std::unique_ptr<MeteredPlatform>> platforms;
     std::vector<std::unique_ptr<WorkerDisplay>> screens;
     for (const Surface& surface : kSurfaces) {
-        platforms.push_back(std::make_unique<MeteredPlatform>(real, surface.batched));
+        platforms.push_back(std::make_unique<MeteredPlatform>(real, surface.access));
         screens.push_back(std::make_unique<WorkerDisplay>(*platforms.back()));
     }
     // The areas each batched frame copies, from one life that is not timed: every life of the same

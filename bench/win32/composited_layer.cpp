@@ -303,7 +303,7 @@ void RunLayerPictures(Table& table)
     double mostGap = 0;
     double mostShownP99 = 0;
     for (int drag = 1; drag <= kPictureDrags; ++drag) {
-        ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
+        ScriptedPlatform scripted(real, ScreenAccess::Batched, real.ScreenWidth(), real.ScreenHeight());
         showings.Take();
         const Clock::time_point from = Clock::now();
         const Clock::time_point until = from + kSustained;
@@ -333,7 +333,7 @@ void RunLayerSustained(Table& table)
             continue;
         }
         layer.Observe(real.Layer());
-        ScriptedPlatform scripted(real, true, real.ScreenWidth(), real.ScreenHeight());
+        ScriptedPlatform scripted(real, ScreenAccess::Batched, real.ScreenWidth(), real.ScreenHeight());
         const GdiObjectCounts objects = g_screenObjects.Counts();
         if (!RunWorkersScripted(scripted, display.name)) {
             continue;

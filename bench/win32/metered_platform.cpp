@@ -114,9 +114,9 @@ private:
 // its calls to the screen and the points the frame reads and writes.
 class MeteredSurface final : public PixelSurface {
 public:
-    MeteredSurface(bool batched, std::function<void(FrameRecord&&)> record) : record_(std::move(record))
+    MeteredSurface(ScreenAccess access, std::function<void(FrameRecord&&)> record) : record_(std::move(record))
     {
-        if (batched) {
+        if (access == ScreenAccess::Batched) {
             auto areas = std::make_unique<MeteredAreas>(TakeScreenAreas(g_screenObjects), frame_);
             areas_ = areas.get();
             inner_ = std::make_unique<BatchedSurface>(std::move(areas), ScreenCopyCost(DesktopIsComposited()));
@@ -187,7 +187,7 @@ std::unique_ptr<PixelSurface> MeteredPlatform::TakeScreen()
     if (IsInputThread()) {
         return inner_.TakeScreen();
     }
-    return std::make_unique<MeteredSurface>(batched_, [this](FrameRecord&& frame) {
+    return std::make_unique<MeteredSurface>(access_, [this](FrameRecord&& frame) {
         if (recording_) {
             std::lock_guard lock(framesMutex_);
             frames_.push_back(std::move(frame));

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batched_surface.h"
 #include "bench_stats.h"
 #include "counting_gdi_objects.h"
 #include "forwarding_platform.h"
@@ -57,9 +58,9 @@ struct FrameRecord {
 // One way of reaching the screen, as the program can be built with it.
 struct Surface {
     const char* name;
-    bool batched;
+    ScreenAccess access;
 };
-inline constexpr Surface kSurfaces[] = {{"per-pixel", false}, {"batched", true}};
+inline constexpr Surface kSurfaces[] = {{"per-pixel", ScreenAccess::PerPixel}, {"batched", ScreenAccess::Batched}};
 
 // The inner platform, counting the screens taken from it.
 class CountingPlatform final : public ForwardingPlatform {
@@ -80,7 +81,7 @@ private:
 // that records every frame while recording is on.
 class MeteredPlatform : public ForwardingPlatform {
 public:
-    MeteredPlatform(Platform& inner, bool batched) : ForwardingPlatform(inner), batched_(batched) {}
+    MeteredPlatform(Platform& inner, ScreenAccess access) : ForwardingPlatform(inner), access_(access) {}
 
     std::unique_ptr<PixelSurface> TakeScreen() override;
 
@@ -92,7 +93,7 @@ protected:
     virtual bool IsInputThread() const { return false; }
 
 private:
-    const bool batched_;
+    const ScreenAccess access_;
     std::atomic<bool> recording_ = true;
     std::mutex framesMutex_;
     std::vector<FrameRecord> frames_;
@@ -103,7 +104,7 @@ private:
 // for their cost; only their answers are replaced. The screen is the real one.
 class ScriptedPlatform final : public MeteredPlatform {
 public:
-    ScriptedPlatform(Platform& inner, bool batched, std::int32_t width, std::int32_t height);
+    ScriptedPlatform(Platform& inner, ScreenAccess access, std::int32_t width, std::int32_t height);
 
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
     std::uint16_t GetLeftButtonState() override;

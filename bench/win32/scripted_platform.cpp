@@ -25,8 +25,8 @@ double TriangleWave(double seconds, double period)
 
 } // namespace
 
-ScriptedPlatform::ScriptedPlatform(Platform& inner, bool batched, std::int32_t width, std::int32_t height)
-    : MeteredPlatform(inner, batched), width_(width), height_(height), start_(Clock::now())
+ScriptedPlatform::ScriptedPlatform(Platform& inner, ScreenAccess access, std::int32_t width, std::int32_t height)
+    : MeteredPlatform(inner, access), width_(width), height_(height), start_(Clock::now())
 {
 }
 

@@ -15,7 +15,7 @@ namespace {
 bool RunOnce(Table& table, const Surface& surface)
 {
     Win32Platform real;
-    ScriptedPlatform scripted(real, surface.batched, real.ScreenWidth(), real.ScreenHeight());
+    ScriptedPlatform scripted(real, surface.access, real.ScreenWidth(), real.ScreenHeight());
     if (!RunWorkersScripted(scripted, surface.name)) {
         return false;
     }
@@ -25,7 +25,7 @@ bool RunOnce(Table& table, const Surface& surface)
     const auto overTick = std::count_if(times.begin(), times.end(), [](double ms) { return ms > kTickMs; });
     const std::vector<double> waits = scripted.LockWaits();
     // Pixel by pixel is the baseline the batched frames are measured against; it is meant to miss.
-    table.Section(Format("drag, %s", surface.name), !surface.batched);
+    table.Section(Format("drag, %s", surface.name), surface.access == ScreenAccess::PerPixel);
     table.Add("frames (one DrawSparks each)", Format("%zu", frames.size()));
     table.Add("frame", Format("p50 %.3f, p99 %.3f ms", Percentile(times, 50), p99), "p99 under 8 ms",
               "half the tick, room for the compositor", p99 < 8);
@@ -36,7 +36,7 @@ bool RunOnce(Table& table, const Surface& surface)
               Format("p99 %.3f, longest %.3f ms", Percentile(waits, 99), Worst(waits)), "p99 under 8 ms",
               "the cursor is read on time", Percentile(waits, 99) < 8);
     scripted.Ticks().AddTo(table, kSustained);
-    if (surface.batched) {
+    if (surface.access == ScreenAccess::Batched) {
         AddFrameFigures(table, frames);
     }
     return true;

@@ -55,7 +55,7 @@ public:
     // How the screen is lent: pixel by pixel (the default), or frame-batched through copies of
     // whole areas, as the real program reaches it. A copy call worth fewer pixels splits a small
     // screen's scenes into many areas.
-    enum class Access { PerPixel, Batched };
+    using Access = ScreenAccess;
     void SetScreenAccess(Access access, const CallCost& copyCost = kScreenCopyCost);
 
     // Shows the sparks on a layer instead of the screen; set before any worker starts.

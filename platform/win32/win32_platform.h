@@ -13,11 +13,7 @@
 #include "win32_screen.h"
 #include "win32_tick_timer.h"
 
-// How a tick reaches the screen: one GetPixel or SetPixel per pixel, or frame-batched, with one
-// copy in and one write-back of the written pixels per group of nearby sparks. Batched is the program's; the
-// other stays for comparison and for the tests.
-enum class ScreenAccess { PerPixel, Batched };
-
+// Batched is the program's way to the screen; per-pixel stays for comparison and for the tests.
 #if defined(EMBERWISP_PER_PIXEL_SCREEN)
 inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::PerPixel;
 #else
