@@ -10,7 +10,8 @@
 #   --depth N    bits a point of the X screen (default 24); 16 gives Windows a 5-6-5 screen.
 #   --fbdir DIR  Xvfb keeps the live framebuffer in DIR/Xvfb_screen0 (an XWD file).
 #   --composite  a composited X screen instead (xcompmgr), and Wine's windows straight on it,
-#                with no virtual desktop: layered windows are blended with what lies beneath.
+#                with no virtual desktop: layered windows are blended with what lies beneath,
+#                by the compositor alone (Wine gives them no X shape).
 #   --faketime FILE  the Wine server and the desktop see the wall clock offset by what FILE
 #                holds ("+0", "-30": seconds), read at every look (libfaketime; 64-bit Wine
 #                only). Their monotonic clock is left alone, and so is the machine's clock.
@@ -125,6 +126,12 @@ WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" timeout 300 wineboot -i
 if [ "$composite" = 1 ]; then
   xcompmgr >"$session/xcompmgr.log" 2>&1 &
   compositor_pid=$!
+  # By default Wine cuts every point of a layered window that has no coverage out of its X
+  # window's shape, anew for each picture, and then answers a burst of X exposures for the
+  # pieces of shape gained inside the window thread's message loop, while no picture is shown.
+  # The compositor blends those points away by itself, so Wine is told not to.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v ShapeLayeredWindows /d N /f >>"$log" 2>&1 ||
+    fail "registry edit failed"
 else
   # Every program of the prefix then runs in the one virtual desktop named Default.
   wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$log" 2>&1 ||

@@ -14,7 +14,6 @@
 
 #include "win32_dib_buffer.h"
 #include "win32_handles.h"
-#include "win32_wine.h"
 
 namespace {
 
@@ -25,10 +24,6 @@ constexpr wchar_t kClassName[] = L"EmberwispLayer";
 // Windows kept made and hidden beyond those a picture shows: making one costs 5 to 10 ms under
 // Wine, too long to wait for in the middle of a picture.
 constexpr std::size_t kSpareWindows = 4;
-// The least coverage of a tile's point under Wine: 1 of 255, of a grey of 255 premultiplied to 1,
-// which gives back in each channel about what the coverage takes of what lies beneath: no channel
-// moves by more than one step, and none only ever downwards.
-constexpr std::uint32_t kWineFloor = 0x01010101;
 
 std::int64_t Microseconds()
 {
@@ -249,11 +244,7 @@ private:
         const DibRows rows = buffer_.Rows();
         for (int row = 0; row < height; ++row) {
             const std::uint32_t* from = tile.pixels.data() + static_cast<std::size_t>(row) * width;
-            if (wine_) {
-                std::replace_copy(from, from + width, rows[row], std::uint32_t{0}, kWineFloor);
-            } else {
-                std::memcpy(rows[row], from, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
-            }
+            std::memcpy(rows[row], from, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
         }
         POINT place{tile.bounds.left, tile.bounds.top};
         SIZE size{width, height};
@@ -306,13 +297,6 @@ private:
     LayerImage current_;
     std::int64_t currentHandedAt_ = 0;
     DibBuffer buffer_;
-    // Under Wine each point of a layered window with no coverage at all is cut out of its X
-    // window's shape, so every picture of moving sparks would give a tile window a new shape. The
-    // X server then sends the window an exposure for each piece of shape gained, and Wine answers
-    // each in turn, inside this thread's message loop, with the window's whole shape again: the
-    // next picture waits behind them all. With the least coverage everywhere, a window's shape is
-    // its rectangle and changes only with its size.
-    const bool wine_ = RunningUnderWine();
     std::thread thread_; // last: it starts once everything above is made
 };
 

@@ -23,9 +23,7 @@ public:
 // never listed in Alt+Tab or the taskbar. Each tile of a picture goes to a window of its own,
 // moved and sized to it, and is handed to UpdateLayeredWindow with its per-point coverage, so that
 // the cost grows with the sparks and not with the screen; windows beyond the picture's tiles are
-// hidden, and a few more are kept made. Under Wine no point of a tile is left wholly uncovered
-// (see the thread's `wine_`): the tile's X window is then its whole rectangle, and a click in it
-// still reaches the Wine window beneath but not another X program's. The windows belong to a
+// hidden, and a few more are kept made. The windows belong to a
 // thread of their own that does nothing but pump their messages: no broadcast ever waits on a
 // worker. Show and Hide may be called from any thread. Show hands a copy of the picture over and
 // returns at once, so that a frame never waits for the compositor: the thread shows the newest
