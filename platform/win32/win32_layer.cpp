@@ -5,21 +5,19 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "win32_dib_buffer.h"
 #include "win32_handles.h"
+#include "win32_window_thread.h"
 
 namespace {
 
 constexpr UINT kShowMessage = WM_APP + 1;
 constexpr UINT kHideMessage = WM_APP + 2;
-constexpr UINT kEndMessage = WM_APP + 3;
 constexpr wchar_t kClassName[] = L"EmberwispLayer";
 // Windows kept made and hidden beyond those a picture shows: making one costs 5 to 10 ms under
 // Wine, too long to wait for in the middle of a picture.
@@ -44,24 +42,11 @@ std::int64_t Microseconds()
 // through which the workers talk to the thread, the count of shown windows and the observer.
 class Win32Layer::Thread {
 public:
-    Thread() : thread_([this] { Run(); })
-    {
-        std::unique_lock lock(mutex_);
-        started_.wait(lock, [this] { return ready_; });
-    }
-
-    ~Thread()
-    {
-        if (window_ != nullptr) {
-            ::PostMessageW(window_, kEndMessage, 0, 0);
-        }
-        thread_.join();
-    }
-
+    Thread() = default;
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    HWND Window() const { return window_; }
+    HWND Window() const { return thread_.Window(); }
     int ShownCount() const { return shownCount_.load(); }
     void Observe(LayerObserver* observer) { observer_.store(observer); }
 
@@ -85,7 +70,7 @@ public:
             post = !posted_;
             posted_ = true;
         }
-        if (post && !::PostMessageW(window_, kShowMessage, 0, 0)) {
+        if (post && !::PostMessageW(Window(), kShowMessage, 0, 0)) {
             std::lock_guard lock(pictureMutex_);
             posted_ = false;
         }
@@ -99,7 +84,7 @@ public:
             std::lock_guard lock(pictureMutex_);
             pendingSet_ = false;
         }
-        ::SendMessageW(window_, kHideMessage, 0, 0);
+        ::SendMessageW(Window(), kHideMessage, 0, 0);
     }
 
 private:
@@ -108,35 +93,20 @@ private:
         bool visible;
     };
 
-    void Run()
+    HWND Begin()
     {
-        const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &Thread::Procedure;
-        windowClass.hInstance = instance;
-        windowClass.lpszClassName = kClassName;
-        ::RegisterClassExW(&windowClass); // fails harmlessly when a layer before registered it
+        RegisterWindowClass(kClassName, &Thread::Procedure);
         UniqueWindow first = MakeWindow();
         const HWND window = first.Get();
         if (first) {
             windows_.push_back({std::move(first), false});
         }
-        {
-            std::lock_guard lock(mutex_);
-            window_ = window;
-            ready_ = true;
-        }
-        started_.notify_all();
-        if (window == nullptr) {
-            return;
-        }
-        MakeSpares();
-        MSG message{};
-        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-            ::DispatchMessageW(&message);
-        }
-        // Here, on the thread that made them: no other thread can destroy them.
+        return window;
+    }
+
+    // Here, on the thread that made them: no other thread can destroy them.
+    void End()
+    {
         windows_.clear();
         buffer_.Free();
     }
@@ -164,7 +134,7 @@ private:
         case kHideMessage:
             self->HideFrom(0);
             return 1;
-        case kEndMessage:
+        case WindowThread::kEndMessage:
             ::PostQuitMessage(0);
             return 0;
         case WM_NCHITTEST:
@@ -281,11 +251,7 @@ private:
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable started_;
-    bool ready_ = false;
-    HWND window_ = nullptr; // the first of windows_, which owns it
-    std::vector<Shown> windows_;
+    std::vector<Shown> windows_; // the first is the thread's window
     std::atomic<int> shownCount_{0};
     std::atomic<LayerObserver*> observer_{nullptr};
     // The picture handed over and not shown yet, and the one the windows show.
@@ -297,7 +263,8 @@ private:
     LayerImage current_;
     std::int64_t currentHandedAt_ = 0;
     DibBuffer buffer_;
-    std::thread thread_; // last: it starts once everything above is made
+    // Last: it starts once everything above is made.
+    WindowThread thread_{[this] { return Begin(); }, [this] { MakeSpares(); }, [this] { End(); }};
 };
 
 std::unique_ptr<Win32Layer> Win32Layer::Create()

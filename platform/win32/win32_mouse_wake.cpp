@@ -2,16 +2,12 @@
 
 #include <windows.h>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "win32_handles.h"
+#include "win32_window_thread.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"EmberwispMouseWake";
-constexpr UINT kEndMessage = WM_APP;
 // The generic desktop page's mouse, as raw input names it.
 constexpr USHORT kGenericDesktopPage = 0x01;
 constexpr USHORT kMouseUsage = 0x02;
@@ -28,57 +24,32 @@ bool RegisterMouse(HWND target, DWORD flags)
 
 } // namespace
 
-// The window is made, registered for and destroyed on the thread alone; its handle is set before
-// the constructor returns and never changes.
+// The window is made, registered for and destroyed on the thread alone.
 class MouseWake::Thread {
 public:
-    explicit Thread(HANDLE event) : event_(event), thread_([this] { Run(); })
-    {
-        std::unique_lock lock(mutex_);
-        started_.wait(lock, [this] { return ready_; });
-    }
-    ~Thread()
-    {
-        if (window_ != nullptr) {
-            ::PostMessageW(window_, kEndMessage, 0, 0);
-        }
-        thread_.join();
-    }
+    explicit Thread(HANDLE event) : event_(event) {}
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
 
-    bool Listening() const { return window_ != nullptr; }
+    bool Listening() const { return thread_.Window() != nullptr; }
 
 private:
-    void Run()
+    HWND Begin()
     {
-        const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &Thread::Procedure;
-        windowClass.hInstance = instance;
-        windowClass.lpszClassName = kClassName;
-        ::RegisterClassExW(&windowClass); // fails harmlessly when one before registered it
-        UniqueWindow window(
-            ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this));
+        RegisterWindowClass(kClassName, &Thread::Procedure);
+        window_.Reset(::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        ::GetModuleHandleW(nullptr), this));
         // Input sink: reports while another program is in front, which is nearly always.
-        if (window && !RegisterMouse(window.Get(), RIDEV_INPUTSINK)) {
-            window.Reset();
+        if (window_ && !RegisterMouse(window_.Get(), RIDEV_INPUTSINK)) {
+            window_.Reset();
         }
-        {
-            std::lock_guard lock(mutex_);
-            window_ = window.Get();
-            ready_ = true;
-        }
-        started_.notify_all();
-        if (!window) {
-            return;
-        }
-        MSG message{};
-        while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
-            ::DispatchMessageW(&message);
-        }
+        return window_.Get();
+    }
+
+    void End()
+    {
         RegisterMouse(nullptr, RIDEV_REMOVE);
+        window_.Reset();
     }
 
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -90,7 +61,7 @@ private:
         const auto* self = reinterpret_cast<const Thread*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         if (message == WM_INPUT && self != nullptr) {
             ::SetEvent(self->event_);
-        } else if (message == kEndMessage) {
+        } else if (message == WindowThread::kEndMessage) {
             ::PostQuitMessage(0);
             return 0;
         }
@@ -99,11 +70,9 @@ private:
     }
 
     HANDLE event_;
-    std::mutex mutex_;
-    std::condition_variable started_;
-    bool ready_ = false;
-    HWND window_ = nullptr;
-    std::thread thread_; // last: it starts once everything above is made
+    UniqueWindow window_;
+    // Last: it starts once everything above is made.
+    WindowThread thread_{[this] { return Begin(); }, [] {}, [this] { End(); }};
 };
 
 std::unique_ptr<MouseWake> MouseWake::Start(void* event)
