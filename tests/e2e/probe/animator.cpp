@@ -71,18 +71,13 @@ LRESULT CALLBACK AnimatorProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
 
 int RunAnimator(const RECT& r, bool animates)
 {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = AnimatorProc;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     // The class brush a repaint request would wipe the window to.
-    windowClass.hbrBackground = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-    windowClass.lpszClassName = L"EmberwispProbeAnimator";
-    ::RegisterClassW(&windowClass);
+    const wchar_t* className = RegisterProbeClass(L"EmberwispProbeAnimator", AnimatorProc,
+                                                  static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     Animator window{animates};
-    const HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName,
+    const HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, className,
                                         animates ? L"animated" : L"still", WS_POPUP, r.left, r.top, r.right - r.left,
-                                        r.bottom - r.top, nullptr, nullptr, windowClass.hInstance, &window);
+                                        r.bottom - r.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), &window);
     if (!hwnd) {
         return 1;
     }

@@ -76,16 +76,11 @@ LRESULT CALLBACK FlasherProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 int RunFlasher(const RECT& r)
 {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = FlasherProc;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = L"EmberwispProbeFlasher";
-    ::RegisterClassW(&windowClass);
+    const wchar_t* className = RegisterProbeClass(L"EmberwispProbeFlasher", FlasherProc);
     Flasher window;
-    const HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, windowClass.lpszClassName, L"flasher",
-                                        WS_POPUP, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
-                                        windowClass.hInstance, &window);
+    const HWND hwnd = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, className, L"flasher", WS_POPUP, r.left,
+                                        r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                        ::GetModuleHandleW(nullptr), &window);
     if (!hwnd) {
         return 1;
     }

@@ -88,18 +88,12 @@ LRESULT CALLBACK PatternProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 
 int RunPattern(PatternWindow window)
 {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = PatternProc;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.lpszClassName = L"EmberwispProbePattern";
-    ::RegisterClassW(&windowClass);
+    const wchar_t* className = RegisterProbeClass(L"EmberwispProbePattern", PatternProc);
     const DWORD style = WS_EX_TOOLWINDOW | (window.layer == Layer::kTopmost ? WS_EX_TOPMOST : 0) |
                         (window.activates ? 0 : WS_EX_NOACTIVATE);
     const RECT& r = window.rect;
-    const HWND hwnd = ::CreateWindowExW(style, windowClass.lpszClassName, L"pattern", WS_POPUP, r.left, r.top,
-                                        r.right - r.left, r.bottom - r.top, nullptr, nullptr, windowClass.hInstance,
-                                        &window);
+    const HWND hwnd = ::CreateWindowExW(style, className, L"pattern", WS_POPUP, r.left, r.top, r.right - r.left,
+                                        r.bottom - r.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), &window);
     if (!hwnd) {
         return 1;
     }

@@ -47,3 +47,15 @@ int ServeCommands(HWND window)
     RunMessageLoop();
     return 0;
 }
+
+const wchar_t* RegisterProbeClass(const wchar_t* name, WNDPROC procedure, HBRUSH background)
+{
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = background;
+    windowClass.lpszClassName = name;
+    ::RegisterClassW(&windowClass);
+    return name;
+}

@@ -8,6 +8,10 @@
 constexpr UINT kShowCommand = WM_APP;
 constexpr UINT kPaintCommand = WM_APP + 1; // wParam: how far the picture moves
 
+// Registers a window class of the probe's, with the arrow cursor and the given background brush
+// (none: the window paints all of itself); returns its name.
+const wchar_t* RegisterProbeClass(const wchar_t* name, WNDPROC procedure, HBRUSH background = nullptr);
+
 // Reads the commands for the window `window` (an HWND) and posts them to it; a thread's body.
 DWORD WINAPI ReadCommands(void* window);
 

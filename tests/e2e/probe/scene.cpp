@@ -99,19 +99,9 @@ HWND OrdinaryWindow(const wchar_t* title, const RECT& place, const wchar_t* cont
 int RunScene()
 {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    WNDCLASSW landscape{};
-    landscape.lpfnWndProc = LandscapeProc;
-    landscape.hInstance = instance;
-    landscape.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    landscape.lpszClassName = L"EmberwispProbeLandscape";
-    ::RegisterClassW(&landscape);
-    WNDCLASSW ordinary{};
-    ordinary.lpfnWndProc = ::DefWindowProcW;
-    ordinary.hInstance = instance;
-    ordinary.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    ordinary.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    ordinary.lpszClassName = L"EmberwispProbeWindow";
-    ::RegisterClassW(&ordinary);
+    const wchar_t* landscape = RegisterProbeClass(L"EmberwispProbeLandscape", LandscapeProc);
+    const wchar_t* ordinary = RegisterProbeClass(L"EmberwispProbeWindow", ::DefWindowProcW,
+                                                 reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
 
     const int width = ::GetSystemMetrics(SM_CXSCREEN);
     const int height = ::GetSystemMetrics(SM_CYSCREEN);
@@ -124,10 +114,9 @@ int RunScene()
         wallpaperHeight = taskbarRect.top;
     }
     // Owned by a hidden window, so that the taskbar shows no button for it.
-    const HWND owner = ::CreateWindowExW(0, ordinary.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                         instance, nullptr);
-    const HWND wallpaper = ::CreateWindowExW(WS_EX_TOOLWINDOW, landscape.lpszClassName, L"landscape", WS_POPUP, 0, 0,
-                                             width, wallpaperHeight, owner, nullptr, instance, nullptr);
+    const HWND owner = ::CreateWindowExW(0, ordinary, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
+    const HWND wallpaper = ::CreateWindowExW(WS_EX_TOOLWINDOW, landscape, L"landscape", WS_POPUP, 0, 0, width,
+                                             wallpaperHeight, owner, nullptr, instance, nullptr);
     if (!wallpaper) {
         return 1;
     }
