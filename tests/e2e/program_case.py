@@ -6,6 +6,7 @@ would: each leaves the program running with no menu or dialog open, or says othe
 
 import os
 import re
+import select
 import time
 import unittest
 
@@ -211,6 +212,31 @@ def similar(frame, rect, rows, share=0.9):
             continue
         same += sum(mine[i:i + bpp] == theirs[i:i + bpp] for i in range(0, len(mine), bpp))
     return total and same >= share * total
+
+
+class PatternWindowCase(ProgramCase):
+    """A program start over the probe's pattern window, on which a wrongly restored pixel shows:
+    no two neighbours alike, and no pixel in the spark colour, which would hide a spark that lands
+    on it. `pattern` is the probe's process, which prints each paint of the window; `before` is
+    the screen with the cursor at REST, through the X server, which leaves the pointer out."""
+
+    REST = (520, 330)
+
+    @classmethod
+    def before_start(cls):
+        cls.pattern = cls.probe.start("pattern")
+        ready, _, _ = select.select([cls.pattern.stdout], [], [], 30)
+        if not ready or not cls.pattern.stdout.readline().startswith(b'{"painted"'):
+            raise AssertionError("the pattern window did not paint itself")
+        os.set_blocking(cls.pattern.stdout.fileno(), False)
+        cls.input.move(*cls.REST)
+        cls.before = Screen.capture()
+
+    @classmethod
+    def tearDownClass(cls):
+        super().tearDownClass()
+        cls.pattern.stdin.close()
+        cls.pattern.wait(30)
 
 
 class PatternBackgroundCase(ProgramCase):

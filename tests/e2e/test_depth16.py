@@ -3,16 +3,15 @@ the sparks still show and leave every pixel as it was, round after round."""
 
 import json
 import os
-import select
 import sys
 import time
 
 from desktop import Screen, poll
-from program_case import ProgramCase
+from program_case import PatternWindowCase
 
 ROUNDS = 3
 # The cursor stands here, and there between rounds; (666, 666) would open the program's box.
-REST = (520, 330)
+REST = PatternWindowCase.REST
 
 
 def drag_with_clicks(mouse):
@@ -28,24 +27,7 @@ def drag_with_clicks(mouse):
     return mouse.start(*script, "mousemove", *REST)
 
 
-class Depth16Test(ProgramCase):
-
-    @classmethod
-    def before_start(cls):
-        # The trail test's background: no two neighbours alike.
-        cls.pattern = cls.probe.start("pattern")
-        ready, _, _ = select.select([cls.pattern.stdout], [], [], 30)
-        if not ready or not cls.pattern.stdout.readline().startswith(b'{"painted"'):
-            raise AssertionError("the pattern window did not paint itself")
-        os.set_blocking(cls.pattern.stdout.fileno(), False)
-        cls.input.move(*REST)
-        cls.before = Screen.capture()
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.pattern.stdin.close()
-        cls.pattern.wait(30)
+class Depth16Test(PatternWindowCase):
 
     def test_drags_with_clicks_show_sparks_and_leave_every_pixel_as_it_was(self):
         self.assertEqual(self.screen.grab().bpp, 2, "the session's screen is not of 16 bits")

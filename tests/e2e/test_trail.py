@@ -1,35 +1,13 @@
 """Sparks leave nothing behind: every pixel they covered shows what it showed before."""
 
 import json
-import os
-import select
 import time
 
 from desktop import Screen, poll
-from program_case import ProgramCase
+from program_case import PatternWindowCase
 
 
-class TrailTest(ProgramCase):
-
-    @classmethod
-    def before_start(cls):
-        # A background on which a wrongly restored pixel shows: no two neighbours alike, and no
-        # pixel in the spark colour, which would hide a spark that lands on it.
-        cls.pattern = cls.probe.start("pattern")
-        ready, _, _ = select.select([cls.pattern.stdout], [], [], 30)
-        if not ready or not cls.pattern.stdout.readline().startswith(b'{"painted"'):
-            raise AssertionError("the pattern window did not paint itself")
-        os.set_blocking(cls.pattern.stdout.fileno(), False)
-        cls.rest = (520, 330)
-        cls.input.move(*cls.rest)
-        # Through the X server, which leaves the mouse pointer out of the picture.
-        cls.before = Screen.capture()
-
-    @classmethod
-    def tearDownClass(cls):
-        super().tearDownClass()
-        cls.pattern.stdin.close()
-        cls.pattern.wait(30)
+class TrailTest(PatternWindowCase):
 
     def test_drag_and_clicks_leave_every_pixel_as_it_was(self):
         # A drag, then clicks here and there, then back to rest.
@@ -37,7 +15,7 @@ class TrailTest(ProgramCase):
         script = ["mousemove", *drag[0], "mousedown", 1, *self.input.path_args(drag), "mouseup", 1]
         for x, y in [(300, 550), (820, 200), (600, 620), (90, 700), (1000, 40)]:
             script += ["mousemove", x, y, "sleep", 0.15, "click", 1, "sleep", 0.3]
-        actions = self.input.start(*script, "mousemove", *self.rest)
+        actions = self.input.start(*script, "mousemove", *self.REST)
         most = 0
         while actions.poll() is None:
             most = max(most, len(self.screen.sparks()))
