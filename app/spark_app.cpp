@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "command_line.h"
+#include "frame_sinks.h"
 #include "platform.h"
 #include "resource.h"
 #include "settings_dlg.h"
@@ -37,8 +38,9 @@ BOOL CSparkApp::InitInstance()
 
     // Where the desktop is composited every read of the screen is a read-back of the whole
     // composed desktop, too slow for a frame: the sparks go on a layer over it instead.
-    Win32Platform platform(kDefaultScreenAccess, ChooseSparkDisplay(arguments, DesktopIsComposited()));
-    SetPlatform(platform);
+    Win32Platform platform(ChooseSparkDisplay(arguments, DesktopIsComposited()));
+    PresentSinks sinks(platform, kDefaultScreenAccess);
+    SetPlatform(platform, sinks);
 
     {
         CSettingsDlg dialog(nullptr);
@@ -54,7 +56,7 @@ BOOL CSparkApp::InitInstance()
     }
 
     // The end of the window stopped the workers and waited for them. The spark list, the lock
-    // and the platform are destroyed on the way out, so none may outlive this. One that has not
+    // and the platform with its sinks are destroyed on the way out, so none may outlive this. One that has not
     // stopped is the input worker waiting in its message box with the engine lock held: then the
     // process ends here, before any of them is destroyed.
     if (!WaitForWorkers(std::chrono::milliseconds(0))) {

@@ -225,12 +225,12 @@ void Average(ScreenCalls& calls)
 ScreenCalls CountBurst(TestPlatform::Access access)
 {
     TestPlatform platform(kWidth, kHeight);
-    SetPlatform(platform);
+    SetPlatform(platform, platform.Sinks());
     platform.Screen().Pixels() = MakeScreen().Pixels();
     platform.SetScreenAccess(access);
     UseDefaults();
     SpawnBurst(platform.Screen());
-    WorkerDisplay render(platform);
+    WorkerState render(platform, platform.Sinks());
     ScreenCalls calls;
     while (!g_sparks.empty()) {
         CountTick(
@@ -246,14 +246,14 @@ ScreenCalls CountSustained(TestPlatform::Access access)
 {
     constexpr int kTicks = 600;
     TestPlatform platform(kWidth, kHeight);
-    SetPlatform(platform);
+    SetPlatform(platform, platform.Sinks());
     platform.Screen().Pixels() = MakeScreen().Pixels();
     platform.SetScreenAccess(access);
     UseDefaults();
     g_sparks.clear();
     SeedRandom(kSeed);
-    WorkerDisplay input(platform);
-    WorkerDisplay render(platform);
+    WorkerState input(platform, platform.Sinks());
+    WorkerState render(platform, platform.Sinks());
     bool buttonHeld = false;
     ScreenCalls calls;
     for (int tick = 0; tick < kTicks; ++tick) {

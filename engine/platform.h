@@ -1,26 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
-#include "pixel_surface.h"
-#include "spark_layer.h"
+#include "frame_sink.h"
 #include "tick_schedule.h"
 
 enum class Worker { Render, Input };
 
-// Everything the workers need of the operating system. The Windows program and the tests each
-// install one implementation before any worker starts.
+// Everything the workers need of the operating system but the screen: where the frames go is
+// the workers' sinks (frame_sink.h). The Windows program and the tests each install one
+// implementation with the sinks made from its screen and layer before any worker starts.
 class Platform {
 public:
     virtual ~Platform() = default;
 
-    // The whole screen for one tick; destroying the surface gives it back.
-    virtual std::unique_ptr<PixelSurface> TakeScreen() = 0;
-    // The layer the sparks are shown on, which then never read or write the screen; nullptr: they
-    // are drawn onto the screen. The same for the life of the platform.
-    virtual SparkLayer* Layer() { return nullptr; }
     virtual std::int32_t ScreenWidth() = 0;
     virtual std::int32_t ScreenHeight() = 0;
     // False when the position cannot be read; x and y are then left as they were.
@@ -53,7 +47,9 @@ public:
     virtual std::uint32_t CurrentTime() = 0;
 };
 
-void SetPlatform(Platform& platform);
+// Installs the platform and the sinks made from its screen and layer.
+void SetPlatform(Platform& platform, FrameSinks& sinks);
 Platform& CurrentPlatform();
+FrameSinks& CurrentFrameSinks();
 // nullptr before SetPlatform.
 Platform* InstalledPlatform();

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "layer_image.h"
 #include "settings.h"
-#include "spark_layer.h"
 
 std::atomic<ScreenSize> g_screenSize{};
 static_assert(std::atomic<ScreenSize>::is_always_lock_free, "a frame reads the size without waiting");

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "layer_image.h"
 #include "pixel_surface.h"
 #include "spark.h"
-#include "spark_layer.h"
 
 // Size of the screen in points, set by the input worker at each start and after a change of
 // display; 0 by 0 until then. Written and read without g_engineLock, as one value, so that no

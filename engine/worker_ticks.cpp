@@ -1,10 +1,11 @@
 // One tick of each worker's work, as its loop runs it; the loops and the workers' lives are in
 // workers.cpp.
-#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "emitter.h"
+#include "frame_sink.h"
 #include "motion.h"
 #include "platform.h"
 #include "renderer.h"
@@ -31,61 +32,47 @@ void RenderFrame(PixelSurface& screen, FrameScratch& frame)
     Frame([&screen, &frame] { DrawSparks(screen, frame); });
 }
 
-void TakeSparksOff(WorkerDisplay& screen)
-{
-    if (SparkLayer* layer = screen.Layer()) {
-        layer->Hide();
-        return;
-    }
-    if (screen.Owes() || std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) { return !s.hidden; })) {
-        HideSparks(screen.Get(), screen.frame);
-    }
-}
+void TakeSparksOff(WorkerState& worker) { worker.Sink().TakeOff(worker.frame); }
 
 // With nothing in the air there is nothing to step, draw or remove: an idle tick leaves the
 // screen alone. While a fullscreen program is in front the animation pauses: its sparks are taken
-// off the screen and the list waits, unchanged, until the program has gone. In the tick it comes
-// to the front it is still painting itself over the sparks, and the pixels put back in that
-// moment could land on its picture; so the sparks come off one tick later, over what it painted.
-// A layer puts nothing back and is hidden at once.
-void RenderTick(WorkerDisplay& screen)
+// off and the list waits, unchanged, until the program has gone. In the tick it comes to the
+// front it is still painting itself over the sparks, and the pixels put back in that moment could
+// land on its picture; so the sparks come off the screen one tick later, over what it painted. A
+// sink that puts nothing back takes them off at once.
+void RenderTick(WorkerState& worker)
 {
+    FrameSink& sink = worker.Sink();
     if (g_sparks.empty()) {
         // Restores the screen refused are made as soon as it takes them.
-        if (screen.Owes()) {
-            HideSparks(screen.Get(), screen.frame);
+        if (sink.Owes()) {
+            TakeSparksOff(worker);
         }
         return;
     }
-    SparkLayer* layer = screen.Layer();
-    if (screen.OfPlatform().FullscreenProgramInFront()) {
-        if (++screen.fullscreenTicks > 1 || layer != nullptr) {
-            TakeSparksOff(screen);
+    if (worker.OfPlatform().FullscreenProgramInFront()) {
+        if (++worker.fullscreenTicks > 1 || sink.TakesOffAtOnce()) {
+            TakeSparksOff(worker);
         }
         return;
     }
-    screen.fullscreenTicks = 0;
-    if (layer == nullptr) {
-        RenderFrame(screen.Get(), screen.frame);
-        return;
-    }
-    Frame([&screen, layer] {
-        ComposeSparks(screen.Picture(), *layer, screen.frame);
-        layer->Show(screen.Picture());
-    });
+    worker.fullscreenTicks = 0;
+    Frame([&sink, &worker] { sink.Show(worker.frame); });
 }
 
 namespace {
 
 // No burst is thrown over a fullscreen program.
-void SpawnAtCursor(WorkerDisplay& screen, std::string_view kind)
+void SpawnAtCursor(WorkerState& worker, std::string_view kind)
 {
-    if (screen.OfPlatform().FullscreenProgramInFront()) {
+    if (worker.OfPlatform().FullscreenProgramInFront()) {
         return;
     }
-    if (!screen.cursorColorRead && screen.Layer() == nullptr) {
-        g_cursor.color = screen.Get().GetPixel(g_cursor.x, g_cursor.y);
-        screen.cursorColorRead = true;
+    if (!worker.cursorColorRead) {
+        if (const std::optional<ColorRef> color = worker.Sink().ColorAt(g_cursor.x, g_cursor.y)) {
+            g_cursor.color = *color;
+            worker.cursorColorRead = true;
+        }
     }
     const std::size_t before = g_sparks.size();
     SpawnSparks(kind);
@@ -96,9 +83,9 @@ void SpawnAtCursor(WorkerDisplay& screen, std::string_view kind)
 
 } // namespace
 
-bool InputTick(WorkerDisplay& screen, bool& buttonHeld)
+bool InputTick(WorkerState& worker, bool& buttonHeld)
 {
-    Platform& platform = screen.OfPlatform();
+    Platform& platform = worker.OfPlatform();
     const SparkSettings& s = g_settings;
     bool atRest = true;
     if (s.moveEnabled) {
@@ -112,17 +99,17 @@ bool InputTick(WorkerDisplay& screen, bool& buttonHeld)
             if (x == 666 && y == 666) {
                 // The box holds the lock for as long as it is open, and the program may end
                 // while it is: nothing of the animation stays on the screen meanwhile.
-                TakeSparksOff(screen);
+                TakeSparksOff(worker);
                 platform.ShowErrorBox(kErrorBoxCaption, kErrorBoxText);
                 g_renderState = STATE_STOPPED;
                 g_inputState = STATE_STOPPED;
                 WakeRenderWorker();
             }
-            screen.cursorColorRead = false;
+            worker.cursorColorRead = false;
             const std::int64_t dx = std::llabs(std::int64_t{g_prevCursor.x} - g_cursor.x);
             const std::int64_t dy = std::llabs(std::int64_t{g_prevCursor.y} - g_cursor.y);
             if (dx >= s.cursorSensitivity || dy >= s.cursorSensitivity) {
-                SpawnAtCursor(screen, "MouseMove");
+                SpawnAtCursor(worker, "MouseMove");
             }
         }
     }
@@ -131,11 +118,11 @@ bool InputTick(WorkerDisplay& screen, bool& buttonHeld)
         atRest = atRest && state == 0;
         if (state == 0x8000 && !buttonHeld) {
             buttonHeld = true;
-            SpawnAtCursor(screen, "MouseClick");
+            SpawnAtCursor(worker, "MouseClick");
         } else if (state == 0x0001 && !buttonHeld) {
             // A tap: pressed and released again since the last query, within one tick. The button
             // is up, so nothing is held.
-            SpawnAtCursor(screen, "MouseClick");
+            SpawnAtCursor(worker, "MouseClick");
         } else if (platform.GetLeftButtonState() == 0) {
             buttonHeld = false;
         }

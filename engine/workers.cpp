@@ -126,15 +126,15 @@ void RenderWorker()
             platform.HoldFineTimer(hold);
         }
     };
-    WorkerDisplay screen(platform);
+    WorkerState worker(platform, CurrentFrameSinks());
     const auto mayRun = [] { return g_renderState == STATE_RUNNING; };
     // A stopped animation leaves nothing on the screen; the list stays for a restart.
-    const auto end = [&screen, &holdFineTimer] {
+    const auto end = [&worker, &holdFineTimer] {
         {
             std::lock_guard lock(g_engineLock);
-            TakeSparksOff(screen);
+            TakeSparksOff(worker);
         }
-        screen.Release();
+        worker.Sink().Release();
         holdFineTimer(false);
     };
 
@@ -145,8 +145,8 @@ void RenderWorker()
         {
             std::lock_guard lock(g_engineLock);
             const TickTime began = platform.Now();
-            RenderTick(screen);
-            idle = g_sparks.empty() && !screen.Owes();
+            RenderTick(worker);
+            idle = g_sparks.empty() && !worker.Sink().Owes();
             const TickTime now = platform.Now();
             const TickTime period = TickPeriod();
             due = g_inputDue ? schedule.Follow(began, now, period, *g_inputDue, FrameLag(period))
@@ -156,7 +156,7 @@ void RenderWorker()
         // With nothing in the air the worker need not wake at all: the input worker wakes it when
         // it adds a spark, and so does every stop and start. The tick after it comes at once.
         if (idle && platform.IdleWaits()) {
-            screen.Release();
+            worker.Sink().Release();
             platform.WaitForWake(Worker::Render, TickTime::max());
             schedule.Restart(platform.Now());
         } else {
@@ -168,7 +168,7 @@ void RenderWorker()
 void InputWorker()
 {
     Platform& platform = CurrentPlatform();
-    WorkerDisplay screen(platform);
+    WorkerState worker(platform, CurrentFrameSinks());
     TickSchedule schedule;
     bool buttonHeld = false;
     // Ticks in a row that found the mouse at rest and nothing in the air.
@@ -186,12 +186,12 @@ void InputWorker()
     // The input state is tested after each wait and the render state at the top of each tick;
     // with nothing between the two tests, one test of both serves.
     const auto mayRun = [] { return g_inputState == STATE_RUNNING && g_renderState == STATE_RUNNING; };
-    const auto end = [&screen] {
+    const auto end = [&worker] {
         {
             std::lock_guard lock(g_engineLock);
             g_inputDue.reset();
         }
-        screen.Release();
+        worker.Sink().Release();
     };
 
     start();
@@ -204,7 +204,7 @@ void InputWorker()
         {
             std::lock_guard lock(g_engineLock);
             const TickTime began = platform.Now();
-            const bool atRest = InputTick(screen, buttonHeld) && g_sparks.empty();
+            const bool atRest = InputTick(worker, buttonHeld) && g_sparks.empty();
             restTicks = atRest ? restTicks + 1 : 0;
             idle = restTicks >= kRestTicksBeforeIdle && platform.IdleWaits();
             due = schedule.Advance(began, platform.Now(), TickPeriod());
@@ -221,7 +221,7 @@ void InputWorker()
         // At rest the mouse itself wakes the worker, and its tick comes at once. The system may
         // report a movement a little before the cursor shows it: after a wake the worker ticks
         // on for a while. The slow poll sees a cursor moved without a report.
-        screen.Release();
+        worker.Sink().Release();
         if (platform.WaitForWake(Worker::Input, platform.Now() + kIdlePollInterval)) {
             restTicks = 0;
         }

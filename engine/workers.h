@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "frame_sink.h"
 #include "platform.h"
 #include "renderer.h"
 
@@ -14,44 +15,23 @@
 void RenderWorker();
 void InputWorker();
 
-// Where a worker shows the sparks: the platform's layer with the worker's picture for it, or the
-// screen. The screen is taken at the first tick that touches it and kept, with everything the
-// platform builds behind it, until the worker ends or, for the render worker, goes idle: a steady
-// tick makes nothing anew, and an idle program holds no frame's memory.
-class WorkerDisplay {
+// A worker's own state between its ticks, guarded by g_engineLock: its sink, which takes the
+// screen at the first tick that touches it and keeps it, with everything built behind it, until
+// the worker ends or, for the render worker, goes idle (a steady tick makes nothing anew, and an
+// idle program holds no frame's memory); what its frames work in; and what its ticks remember.
+class WorkerState {
 public:
-    explicit WorkerDisplay(Platform& platform) : platform_(platform) {}
-    WorkerDisplay(const WorkerDisplay&) = delete;
-    WorkerDisplay& operator=(const WorkerDisplay&) = delete;
+    WorkerState(Platform& platform, FrameSinks& sinks) : platform_(platform), sink_(sinks.Make()) {}
+    WorkerState(const WorkerState&) = delete;
+    WorkerState& operator=(const WorkerState&) = delete;
 
     Platform& OfPlatform() { return platform_; }
-    // The layer the sparks are shown on instead of the screen, if the platform has one, and the
-    // worker's picture for it.
-    SparkLayer* Layer() { return platform_.Layer(); }
-    LayerImage& Picture() { return picture_; }
-    PixelSurface& Get()
-    {
-        if (!screen_) {
-            screen_ = platform_.TakeScreen();
-        }
-        return *screen_;
-    }
-    bool Taken() const { return screen_ != nullptr; }
-    // Whether the screen taken has restores to make again.
-    bool Owes() const { return screen_ != nullptr && screen_->Owes(); }
-    // Gives the screen back, with everything made for it, and the picture's memory; the next Get
-    // takes it anew.
-    void Release()
-    {
-        screen_.reset();
-        picture_ = {};
-    }
+    FrameSink& Sink() { return *sink_; }
 
-    // The worker's own state between its ticks, guarded by g_engineLock. The render worker's:
-    // ticks in a row that found a fullscreen program in front. The input worker's: whether
-    // g_cursor's colour was read at its position; the colour only becomes the underColor of the
-    // sparks a burst starts there, so it is read in the tick of a burst, before the burst, and not
-    // in every tick, and a layer needs no colour from the screen.
+    // The render worker's: ticks in a row that found a fullscreen program in front. The input
+    // worker's: whether g_cursor's colour was read at its position; the colour only becomes the
+    // underColor of the sparks a burst starts there, so it is read in the tick of a burst, before
+    // the burst, and not in every tick.
     int fullscreenTicks = 0;
     bool cursorColorRead = true;
     // What its frames work in.
@@ -59,8 +39,7 @@ public:
 
 private:
     Platform& platform_;
-    std::unique_ptr<PixelSurface> screen_;
-    LayerImage picture_;
+    std::unique_ptr<FrameSink> sink_;
 };
 
 // One frame on the given screen: move every spark, draw, drop the expired. The caller holds
@@ -70,13 +49,12 @@ void RenderFrame(PixelSurface& screen, FrameScratch& frame);
 // One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. `buttonHeld`
 // belongs to one input worker: set when its click burst is thrown, cleared once the button reads
 // fully released.
-void RenderTick(WorkerDisplay& screen);
-// Takes the painted sparks off the screen, taking the screen only if one is painted, or hides the
-// layer; the caller holds g_engineLock.
-void TakeSparksOff(WorkerDisplay& screen);
+void RenderTick(WorkerState& worker);
+// Takes the shown sparks off; the caller holds g_engineLock.
+void TakeSparksOff(WorkerState& worker);
 // True when the tick found the mouse at rest: the cursor where the last tick found it (or not
 // read), and the button up with no press since the last query (or not read).
-bool InputTick(WorkerDisplay& screen, bool& buttonHeld);
+bool InputTick(WorkerState& worker, bool& buttonHeld);
 
 // Ends a worker's idle wait, or the next one to begin: there is work, or a run state changed.
 void WakeRenderWorker();

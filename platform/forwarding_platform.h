@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "platform.h"
@@ -12,8 +11,6 @@ class ForwardingPlatform : public Platform {
 public:
     explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
 
-    std::unique_ptr<PixelSurface> TakeScreen() override { return inner_.TakeScreen(); }
-    SparkLayer* Layer() override { return inner_.Layer(); }
     std::int32_t ScreenWidth() override { return inner_.ScreenWidth(); }
     std::int32_t ScreenHeight() override { return inner_.ScreenHeight(); }
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override { return inner_.GetCursorPos(x, y); }

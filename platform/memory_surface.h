@@ -38,7 +38,6 @@ public:
     {
     }
 
-    PixelRect Bounds() override { return {0, 0, picture_.Width(), picture_.Height()}; }
     ScreenFormat Format() override { return format; }
     // Reads give each point as the format stores it.
     bool Read(const PixelRect& rect, ColorRef* pixels) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "pixel_surface.h"
 
@@ -30,13 +31,12 @@ inline constexpr ScreenFormat kTrueColor{8, 8, 8};
 inline constexpr ScreenFormat kHighColor565{5, 6, 5};
 inline constexpr ScreenFormat kHighColor555{5, 5, 5};
 
-// The screen as rectangles, all a batched surface needs of it. None of these calls keeps any
-// state of a frame: what to write, and what was seen, is the caller's.
+// The screen as rectangles, all a batched surface needs of it; reads and flips are made inside the
+// screen. None of these calls keeps any state of a frame: what to write, and what was seen, is the
+// caller's.
 class AreaScreen {
 public:
     virtual ~AreaScreen() = default;
-    // The screen's rectangle now; reads and flips are made inside it.
-    virtual PixelRect Bounds() = 0;
     // How the screen stores colours now.
     virtual ScreenFormat Format() = 0;
     // Copies the rectangle into `pixels` row by row, top row first. False when the screen cannot be
@@ -46,6 +46,8 @@ public:
     // screen's own: a point whose change is zero stays as it is, whatever is painted there. False
     // when nothing was flipped.
     virtual bool Flip(const PixelRect& rect, const ColorRef* change) = 0;
+    // A write-back of the points in `written` begins; the reads until its EndWrite are its looks.
+    virtual void BeginWrite(std::span<const PixelRect> /*written*/) {}
     // Every flip made so far is on the screen when this returns.
     virtual void EndWrite() = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "renderer.h"
+
 BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const CallCost& copyCost)
     : screen_(std::move(screen)), copyCost_(copyCost), writeBack_(copyCost)
 {
@@ -37,7 +39,8 @@ void BatchedSurface::Prepare(std::span<const PixelRect> areas)
 // repaints the whole screen: nothing kept from before it holds.
 void BatchedSurface::LookAtScreen()
 {
-    const PixelRect bounds = screen_->Bounds();
+    const auto [width, height] = g_screenSize.load();
+    const PixelRect bounds{0, 0, width, height};
     if (bounds != bounds_ || !format_.Known()) {
         bounds_ = bounds;
         format_ = screen_->Format();

@@ -10,21 +10,6 @@
 #include "pixel_surface.h"
 #include "write_back.h"
 
-// How a tick reaches the screen: one pixel per call, or through a BatchedSurface, with one copy in
-// and one write-back of the written pixels per group of nearby sparks.
-enum class ScreenAccess { PerPixel, Batched };
-
-// What a copy costs, as the number of pixels whose copying costs as much as one more call. Copies
-// join by the rectangles they cover.
-// Measured with `emberwisp_screen_bench costs` (a straight line through the times of square copies
-// from 1 to 512 pixels wide, read and write-back together):
-// - under Wine on Xvfb, a call costs about 40 us and a pixel about 9 ns: some 4,000 pixels;
-// - on Windows with the desktop composited, each read is a read-back of the composed desktop,
-//   published at 1 to 20 ms a call and 60 to 100 ms for a full-HD screen (about 40 ns a pixel):
-//   at least 25,000 pixels, and more the slower the read-back.
-inline constexpr CallCost kScreenCopyCost{4096, JoinBy::Areas};
-inline constexpr CallCost kCompositedScreenCopyCost{131072, JoinBy::Areas};
-
 // The screen seen through copies, one copy in and one write-back a frame for each area. Prepare
 // copies in the planned areas; every read of the frame is served from the copies and every write
 // goes into them; Flush hands exactly the points the frame wrote, with their last values, to the
@@ -39,7 +24,8 @@ inline constexpr CallCost kCompositedScreenCopyCost{131072, JoinBy::Areas};
 // colours where the screen stores them. On a screen of a format that is not known nothing is read
 // or written.
 //
-// Points outside the screen read kInvalidColor and ignore writes. Within a frame, a point outside
+// The screen's bounds are the engine's snapshot of its size (g_screenSize), the one the frames are
+// planned in. Points outside them read kInvalidColor and ignore writes. Within a frame, a point outside
 // every prepared area is copied in on its own when first touched; between frames, a read goes to
 // the screen at once, and a write copies its point in and puts it back.
 //
@@ -84,7 +70,7 @@ private:
         ColorRef wanted = 0;
     };
 
-    // The screen's bounds and format now.
+    // The screen's bounds from the snapshot, and its format.
     void LookAtScreen();
     Area& CopyIn(const PixelRect& rect);
     // The area holding the point, among this frame's; null if none does.

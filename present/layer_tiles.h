@@ -3,7 +3,7 @@
 #include <span>
 
 #include "area_plan.h"
-#include "spark_layer.h"
+#include "layer_image.h"
 
 // What a tile of the layer costs, measured with `emberwisp_screen_bench layer` (a straight line
 // through the times of squares from 1 to 512 points wide): under Wine on a composited X screen
@@ -12,7 +12,7 @@
 // is used.
 inline constexpr CallCost kLayerTileCost{49152, JoinBy::HeldPoints};
 
-// A layer's tiles planned at what one costs it: each layer owns one, kept between frames.
+// A layer's tiles planned at what one costs it: the layer's sink owns one, kept between frames.
 class TilesAtCost final : public TilePlanner {
 public:
     explicit TilesAtCost(const CallCost& tileCost) : tileCost_(tileCost) {}

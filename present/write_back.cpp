@@ -7,6 +7,7 @@ std::span<const WriteBack::Point> WriteBack::Run(AreaScreen& screen, const Scree
                                                  std::span<const PixelRect> written)
 {
     points_.clear();
+    screen.BeginWrite(written);
     const auto width = static_cast<std::size_t>(area.Width());
     // Pieces are planned as copies are: a look is a copy's call, and what a flip sends is little
     // more than the written points, however far apart they lie in the area.

@@ -144,8 +144,8 @@ int main(int argc, char** argv)
 
     std::vector<SheetTile> tiles;
     std::size_t peakSparks = 0;
-    WorkerDisplay inputScreen(platform);
-    WorkerDisplay renderScreen(platform);
+    WorkerState inputScreen(platform, platform.Sinks());
+    WorkerState renderScreen(platform, platform.Sinks());
     bool buttonHeld = false;
     std::int32_t tick = 0;
     {

@@ -19,7 +19,7 @@ using namespace bench;
 namespace {
 
 // The time of every frame of one burst life, each a whole render tick.
-std::vector<double> RunLife(WorkerDisplay& screen)
+std::vector<double> RunLife(WorkerState& screen)
 {
     std::lock_guard lock(g_engineLock);
     StartBurst(screen);
@@ -82,17 +82,17 @@ void RunClickBurst(Table& table)
     g_screenSize = {real.ScreenWidth(), real.ScreenHeight()};
 
     std::vector<std::unique_ptr<MeteredPlatform>> platforms;
-    std::vector<std::unique_ptr<WorkerDisplay>> screens;
+    std::vector<std::unique_ptr<WorkerState>> screens;
     for (const Surface& surface : kSurfaces) {
         platforms.push_back(std::make_unique<MeteredPlatform>(real, surface.access));
-        screens.push_back(std::make_unique<WorkerDisplay>(*platforms.back()));
+        screens.push_back(std::make_unique<WorkerState>(*platforms.back(), *platforms.back()));
     }
     // The areas each batched frame copies, from one life that is not timed: every life of the same
     // seed on the same screen makes the same frames.
     MeteredPlatform& batched = *platforms.back();
     std::size_t sparks = 0;
     {
-        WorkerDisplay recorder(batched);
+        WorkerState recorder(batched, batched);
         std::lock_guard lock(g_engineLock);
         StartBurst(recorder);
         sparks = g_sparks.size();

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "layer_counter.h"
+#include "layer_image.h"
 #include "metered_platform.h"
 #include "renderer.h"
 #include "scenarios.h"
 #include "settings.h"
 #include "spark.h"
-#include "spark_layer.h"
 #include "win32_layer.h"
 #include "win32_platform.h"
 #include "workers.h"
@@ -157,17 +157,18 @@ void RunLayerBurst(Table& table)
         // On this screen the layer is judged; drawing on the screen is there to compare with.
         table.Section(Format("layer's burst, %s", display.name), display.display == SparkDisplay::Screen);
         LayerFigures layer;
-        Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
+        Win32Platform real(display.display, g_screenObjects);
         if (!CanShow(table, display, real)) {
             continue;
         }
         layer.Observe(real.Layer());
         g_screenSize = {real.ScreenWidth(), real.ScreenHeight()};
-        CountingPlatform counting(real);
+        CountingDisplay counting(real, [&layer](const LayerImage& picture) { layer.AddFrame(picture); });
+        PresentSinks sinks(counting, ScreenAccess::Batched);
         const GdiObjectCounts objects = g_screenObjects.Counts();
         std::vector<double> ticks;
         {
-            WorkerDisplay screen(counting);
+            WorkerState screen(real, sinks);
             std::lock_guard lock(g_engineLock);
             for (int life = 0; life < kBurstLives; ++life) {
                 StartBurst(screen);
@@ -175,7 +176,6 @@ void RunLayerBurst(Table& table)
                     const auto start = Clock::now();
                     RenderTick(screen);
                     ticks.push_back(Ms(Clock::now() - start));
-                    layer.AddFrame(screen.Picture());
                     // One frame a tick, as the program draws: the display takes each picture in its
                     // own time, which back-to-back frames would wait for.
                     std::this_thread::sleep_until(start + std::chrono::milliseconds(static_cast<int>(kTickMs)));
@@ -292,7 +292,7 @@ void RunLayerPictures(Table& table)
 {
     table.Section(Format("layer's pictures over %d drags", kPictureDrags));
     ShowingsKept showings;
-    Win32Platform real(ScreenAccess::Batched, SparkDisplay::Layer, g_screenObjects);
+    Win32Platform real(SparkDisplay::Layer, g_screenObjects);
     if (real.Layer() == nullptr) {
         table.Add("the layer could not be made", "");
         return;
@@ -328,7 +328,7 @@ void RunLayerSustained(Table& table)
     for (const Display& display : kDisplays) {
         table.Section(Format("layer's drag, %s", display.name), display.display == SparkDisplay::Screen);
         LayerFigures layer;
-        Win32Platform real(ScreenAccess::Batched, display.display, g_screenObjects);
+        Win32Platform real(display.display, g_screenObjects);
         if (!CanShow(table, display, real)) {
             continue;
         }

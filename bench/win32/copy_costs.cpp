@@ -2,8 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "batched_surface.h"
 #include "scenarios.h"
+#include "screen_sink.h"
 #include "win32_screen.h"
 
 using namespace bench;

@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "batched_surface.h"
+#include "layer_sink.h"
 #include "renderer.h"
+#include "screen_sink.h"
 #include "win32_platform.h"
 
 CountingGdiObjects g_screenObjects;
@@ -24,7 +26,6 @@ class MeteredAreas final : public AreaScreen {
 public:
     MeteredAreas(std::unique_ptr<AreaScreen> inner, FrameRecord& frame) : inner_(std::move(inner)), frame_(frame) {}
 
-    PixelRect Bounds() override { return inner_->Bounds(); }
     ScreenFormat Format() override { return inner_->Format(); }
     bool Read(const PixelRect& rect, ColorRef* pixels) override
     {
@@ -121,7 +122,7 @@ public:
             areas_ = areas.get();
             inner_ = std::make_unique<BatchedSurface>(std::move(areas), ScreenCopyCost(DesktopIsComposited()));
         } else {
-            inner_ = Win32Platform(ScreenAccess::PerPixel, SparkDisplay::Screen, g_screenObjects).TakeScreen();
+            inner_ = TakeScreenPixels(g_screenObjects);
         }
     }
 
@@ -182,16 +183,22 @@ private:
 
 } // namespace
 
-std::unique_ptr<PixelSurface> MeteredPlatform::TakeScreen()
+// The input worker reads through the screen as the program reaches it.
+std::unique_ptr<FrameSink> MeteredPlatform::Make()
 {
-    if (IsInputThread()) {
-        return inner_.TakeScreen();
+    if (LayerWindows* const layer = real_.Layer()) {
+        return std::make_unique<LayerSink>(*layer);
     }
-    return std::make_unique<MeteredSurface>(access_, [this](FrameRecord&& frame) {
-        if (recording_) {
-            std::lock_guard lock(framesMutex_);
-            frames_.push_back(std::move(frame));
+    return std::make_unique<ScreenSink>([this]() -> std::unique_ptr<PixelSurface> {
+        if (IsInputThread()) {
+            return TakeScreenSurface(real_, kDefaultScreenAccess, ScreenCopyCost(real_.DesktopComposited()));
         }
+        return std::make_unique<MeteredSurface>(access_, [this](FrameRecord&& frame) {
+            if (recording_) {
+                std::lock_guard lock(framesMutex_);
+                frames_.push_back(std::move(frame));
+            }
+        });
     });
 }
 

@@ -8,17 +8,22 @@
 #include <string_view>
 #include <vector>
 
-#include "batched_surface.h"
+#include <functional>
+
 #include "bench_stats.h"
 #include "counting_gdi_objects.h"
 #include "forwarding_platform.h"
+#include "frame_sinks.h"
+#include "layer_windows.h"
 #include "pixel_surface.h"
 #include "platform.h"
 #include "tick_bench.h"
+#include "win32_platform.h"
 #include "workers.h"
 
 // The platforms the scenarios run the program on: the real one, with the render worker's frames
-// recorded, and with the cursor and the button played from a clock.
+// recorded, and with the cursor and the button played from a clock. Each is also the sinks its
+// workers draw through.
 
 inline constexpr double kTickMs = 16;
 inline constexpr auto kSustained = std::chrono::seconds(10);
@@ -62,28 +67,53 @@ struct Surface {
 };
 inline constexpr Surface kSurfaces[] = {{"per-pixel", ScreenAccess::PerPixel}, {"batched", ScreenAccess::Batched}};
 
-// The inner platform, counting the screens taken from it.
-class CountingPlatform final : public ForwardingPlatform {
+// The real platform's screen and layer, counting the screens taken and handing each picture shown
+// on the layer to `shown` as well.
+class CountingDisplay final : public DisplayPrimitives, public LayerWindows {
 public:
-    using ForwardingPlatform::ForwardingPlatform;
-    std::unique_ptr<PixelSurface> TakeScreen() override
+    CountingDisplay(Win32Platform& real, std::function<void(const LayerImage&)> shown)
+        : real_(real), shown_(std::move(shown))
+    {
+    }
+
+    std::unique_ptr<AreaScreen> TakeScreenAreas() override
     {
         ++takes_;
-        return inner_.TakeScreen();
+        return real_.TakeScreenAreas();
     }
+    std::unique_ptr<PixelSurface> TakeScreenPixels() override
+    {
+        ++takes_;
+        return real_.TakeScreenPixels();
+    }
+    bool DesktopComposited() override { return real_.DesktopComposited(); }
+    LayerWindows* Layer() override { return real_.Layer() != nullptr ? this : nullptr; }
+    void Show(const LayerImage& image) override
+    {
+        shown_(image);
+        real_.Layer()->Show(image);
+    }
+    void Hide() override { real_.Layer()->Hide(); }
+
     int Takes() const { return takes_; }
 
 private:
+    Win32Platform& real_;
+    std::function<void(const LayerImage&)> shown_;
     std::atomic<int> takes_{0};
 };
 
 // The real platform whose render worker draws through a surface of its own, per-pixel or batched,
-// that records every frame while recording is on.
-class MeteredPlatform : public ForwardingPlatform {
+// that records every frame while recording is on; on the real platform's layer, if it has one,
+// its workers draw as the program's do.
+class MeteredPlatform : public ForwardingPlatform, public FrameSinks {
 public:
-    MeteredPlatform(Platform& inner, ScreenAccess access) : ForwardingPlatform(inner), access_(access) {}
+    MeteredPlatform(Win32Platform& inner, ScreenAccess access)
+        : ForwardingPlatform(inner), real_(inner), access_(access)
+    {
+    }
 
-    std::unique_ptr<PixelSurface> TakeScreen() override;
+    std::unique_ptr<FrameSink> Make() override;
 
     void SetRecording(bool recording) { recording_ = recording; }
     std::vector<FrameRecord> TakeFrames();
@@ -93,6 +123,7 @@ protected:
     virtual bool IsInputThread() const { return false; }
 
 private:
+    Win32Platform& real_;
     const ScreenAccess access_;
     std::atomic<bool> recording_ = true;
     std::mutex framesMutex_;
@@ -104,7 +135,7 @@ private:
 // for their cost; only their answers are replaced. The screen is the real one.
 class ScriptedPlatform final : public MeteredPlatform {
 public:
-    ScriptedPlatform(Platform& inner, ScreenAccess access, std::int32_t width, std::int32_t height);
+    ScriptedPlatform(Win32Platform& inner, ScreenAccess access, std::int32_t width, std::int32_t height);
 
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
     std::uint16_t GetLeftButtonState() override;
@@ -136,7 +167,7 @@ private:
 
 // Replaces the spark list with the default click burst of kBurstSeed at the centre of the screen,
 // with the colour under it read as the input worker reads it. The caller holds g_engineLock.
-void StartBurst(WorkerDisplay& screen);
+void StartBurst(WorkerState& screen);
 
 // The real workers on the scripted platform for the sustained time, from an empty list, then
 // recording stops and the sparks in the air are drawn out. False, said under `name`, when they

@@ -25,7 +25,7 @@ double TriangleWave(double seconds, double period)
 
 } // namespace
 
-ScriptedPlatform::ScriptedPlatform(Platform& inner, ScreenAccess access, std::int32_t width, std::int32_t height)
+ScriptedPlatform::ScriptedPlatform(Win32Platform& inner, ScreenAccess access, std::int32_t width, std::int32_t height)
     : MeteredPlatform(inner, access), width_(width), height_(height), start_(Clock::now())
 {
 }

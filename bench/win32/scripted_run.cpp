@@ -35,13 +35,13 @@ bool WaitForNoSparks(Clock::duration timeout)
 
 } // namespace
 
-void StartBurst(WorkerDisplay& screen)
+void StartBurst(WorkerState& screen)
 {
     g_sparks.clear();
     SeedRandom(kBurstSeed);
     const std::int32_t x = g_screenSize.load().width / 2;
     const std::int32_t y = g_screenSize.load().height / 2;
-    g_cursor = {x, y, screen.Layer() != nullptr ? 0 : screen.Get().GetPixel(x, y)};
+    g_cursor = {x, y, screen.Sink().ColorAt(x, y).value_or(0)};
     g_prevCursor = g_cursor;
     SpawnSparks("MouseClick");
 }
@@ -52,7 +52,7 @@ bool RunWorkersScripted(ScriptedPlatform& scripted, const char* name)
         std::lock_guard lock(g_engineLock);
         g_sparks.clear();
     }
-    SetPlatform(scripted);
+    SetPlatform(scripted, scripted);
     CSparkEngine engine;
     g_renderState = STATE_RUNNING;
     g_inputState = STATE_RUNNING;

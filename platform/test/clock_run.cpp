@@ -50,7 +50,7 @@ ClockRun RunWorkersOnClock(TestPlatform& platform, TickTime length, std::functio
         g_cursor = {};
         g_prevCursor = {};
     }
-    SetPlatform(platform);
+    SetPlatform(platform, platform.Sinks());
     ClockRun run;
     std::int32_t step = 0;
     platform.OnCursorQuery([&platform, &run, &step, onInputTick = std::move(onInputTick)] {

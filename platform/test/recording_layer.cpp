@@ -16,11 +16,6 @@ void RecordingLayer::Hide()
     record_.showing = {};
 }
 
-std::span<const PixelRect> RecordingLayer::PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen)
-{
-    return tiles_.PlanTiles(boxes, screen);
-}
-
 LayerRecord RecordingLayer::Get()
 {
     std::lock_guard lock(mutex_);

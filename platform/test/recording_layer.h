@@ -1,13 +1,12 @@
 #pragma once
 
 #include <mutex>
-#include <span>
 
-#include "layer_tiles.h"
-#include "spark_layer.h"
+#include "area_plan.h"
+#include "layer_windows.h"
 
 // What a tile of the recording layer costs: as much as a copy of the screen, joined by the points
-// of the sparks it holds, as the real layer's.
+// of the sparks it holds, as the real layer's; a small screen's scenes get several tiles.
 inline constexpr CallCost kTestLayerTileCost{4096, JoinBy::HeldPoints};
 
 // What a compositor shows of a layer's point over a screen colour: the premultiplied colour plus
@@ -21,16 +20,14 @@ struct LayerRecord {
     LayerImage showing;
 };
 
-// A layer that notes what it is told, and plans its tiles at the real layer's cost.
-class RecordingLayer final : public SparkLayer {
+// A layer's windows that note what they are told.
+class RecordingLayer final : public LayerWindows {
 public:
     void Show(const LayerImage& image) override;
     void Hide() override;
-    std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen) override;
     LayerRecord Get();
 
 private:
     std::mutex mutex_;
     LayerRecord record_;
-    TilesAtCost tiles_{kTestLayerTileCost};
 };

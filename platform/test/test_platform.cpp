@@ -117,8 +117,12 @@ bool TestPlatform::AwaitCounts(const std::function<bool(const Counts&)>& done)
     return true;
 }
 
-void TestPlatform::UseLayer() { layer_ = std::make_unique<RecordingLayer>(); }
+void TestPlatform::UseLayer()
+{
+    layer_ = std::make_unique<RecordingLayer>();
+    sinks_.SetLayerTileCost(kTestLayerTileCost);
+}
 
-SparkLayer* TestPlatform::Layer() { return layer_.get(); }
+LayerWindows* TestPlatform::Layer() { return layer_.get(); }
 
 TestPlatform::LayerRecord TestPlatform::GetLayerRecord() { return layer_ ? layer_->Get() : LayerRecord{}; }

@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "batched_surface.h"
+#include "frame_sinks.h"
 #include "memory_surface.h"
 #include "platform.h"
 #include "recording_layer.h"
+#include "screen_sink.h"
 
 // A scripted stand-in for Windows that lets a test drive the workers tick by tick: the screen is
 // a MemorySurface, the cursor and the left button replay what the test sets, the error box stays
@@ -22,16 +23,21 @@
 // test moves it. A worker's wait blocks until the test wakes the sleepers (or returns at once in
 // free-running mode), or, while the clock runs on its own, until it is the first to end. Every
 // wait of the test is bounded, so a lost worker fails the test instead of hanging it.
+// The workers reach the screen and the layer through the sinks the program builds from the
+// platform's primitives (Sinks(), installed with the platform).
 // The clock, the lent screens and the scripted input are each defined in a file of their own
 // (test_platform_clock.cpp, _screens.cpp, _input.cpp); test_platform.cpp keeps the bookkeeping.
-class TestPlatform final : public Platform {
+class TestPlatform final : public Platform, public DisplayPrimitives {
 public:
     enum class Kind { Unknown, Render, Input };
 
     TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill = 0);
     ~TestPlatform() override;
 
-    std::unique_ptr<PixelSurface> TakeScreen() override;
+    // Each counts as a screen taken, and is given back when destroyed.
+    std::unique_ptr<AreaScreen> TakeScreenAreas() override;
+    std::unique_ptr<PixelSurface> TakeScreenPixels() override;
+    LayerWindows* Layer() override;
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
@@ -47,18 +53,21 @@ public:
     bool WaitForWake(Worker worker, TickTime deadline) override;
     void Wake(Worker worker) override;
     std::uint32_t CurrentTime() override;
-    SparkLayer* Layer() override;
+
+    // The sinks built from this platform's primitives, as the program builds its own.
+    PresentSinks& Sinks() { return sinks_; }
 
     // The picture; touch it only while no worker is between two sleeps.
     MemorySurface& Screen() { return screen_; }
 
-    // How the screen is lent: pixel by pixel (the default), or frame-batched through copies of
-    // whole areas, as the real program reaches it. A copy call worth fewer pixels splits a small
+    // How the sinks reach the screen: pixel by pixel (the default), or frame-batched through copies
+    // of whole areas, as the real program reaches it. A copy call worth fewer pixels splits a small
     // screen's scenes into many areas.
     using Access = ScreenAccess;
     void SetScreenAccess(Access access, const CallCost& copyCost = kScreenCopyCost);
 
-    // Shows the sparks on a layer instead of the screen; set before any worker starts.
+    // Shows the sparks on a layer instead of the screen, its tiles at kTestLayerTileCost; set
+    // before any worker starts.
     void UseLayer();
     // What the layer was told.
     using LayerRecord = ::LayerRecord;
@@ -114,10 +123,10 @@ public:
     bool RunClockUntil(int workers, TickTime until);
     // When each wait of the workers of one kind returned, which is when their ticks began.
     std::vector<TickTime> TickStarts(Kind kind);
-    // Runs on the worker's thread in each write-back of a batched screen, with the area and every
-    // point the frame has written so far, as the frame's own calls made them: another window
-    // painting between the copy and the write. Either as the write-back is staged, before its
-    // looks, or as each piece is written, after the look that decided it (the area is the piece).
+    // Runs on the worker's thread in each write-back of a batched screen, with the area and the
+    // points the frame's write-backs have put back so far: another window painting between the
+    // copy and the write. Either as the write-back is staged, before its looks, or as each piece
+    // is written, after the look that decided it (the area is the piece).
     using WriteHook = std::function<void(const PixelRect& area, std::span<const PixelRect> frameWrites)>;
     enum class WriteMoment { BeforeTheLooks, BetweenLookAndWrite };
     void OnBeforeWrite(WriteHook hook, WriteMoment moment = WriteMoment::BeforeTheLooks);
@@ -189,8 +198,9 @@ public:
 private:
     class LentScreen;
     class LentAreas;
-    class LentBatched;
     class ModelTimer;
+    // Counts a screen taken and runs the hook for it.
+    void Lend();
     // Records which worker thread made a call; a thread's kind is known by its first call (the
     // render worker first reads the time, the input worker the screen size). Called with mutex_.
     Kind Track(Kind kindIfFirst);
@@ -219,10 +229,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     MemorySurface screen_;
-    Access access_ = Access::PerPixel;
-    CallCost copyCost_ = kScreenCopyCost;
-    // The screen's size as the platform reports it, and as far as the lent screens reach: a picture
-    // larger than that holds what lies beyond the display. Read by the workers without the mutex.
+    // The screen's size as the platform reports it, and as far as the screens lent pixel by pixel
+    // reach (the batched ones keep to the engine's snapshot of it): a picture larger than that
+    // holds what lies beyond the display. Read by the workers without the mutex.
     std::atomic<std::int32_t> reportedWidth_;
     std::atomic<std::int32_t> reportedHeight_;
     std::int32_t cursorX_ = 0;
@@ -265,7 +274,7 @@ private:
     ScreenFormat format_ = kTrueColor;
     CallFails callsFail_;
     WriteMoment writeMoment_ = WriteMoment::BeforeTheLooks;
-    std::vector<PixelRect> frameWrites_; // of the batched screen's current frame
+    std::vector<PixelRect> frameWrites_; // put back by the batched screen's current frame
     bool recordAreaCalls_ = false;
     std::vector<AreaCall> areaCalls_;
     // Counted where the calls are made, without the mutex.
@@ -285,4 +294,6 @@ private:
     Counts counts_;
     std::uint64_t renderOwner_ = 0;
     std::uint64_t inputOwner_ = 0;
+    // Last: made once the platform it draws on is.
+    PresentSinks sinks_{*this, Access::PerPixel};
 };

@@ -1,8 +1,7 @@
-// The screens lent to the workers: pixel by pixel, or batched through copies of whole areas.
+// The screens lent to the workers' sinks: pixel by pixel, or as whole areas for the batched way.
 
 #include "test_platform.h"
 
-#include <optional>
 #include <utility>
 
 // The picture pixel by pixel.
@@ -33,7 +32,8 @@ private:
 };
 
 // The picture as whole areas, the batched view's screen; destroyed with the view. Reads outside
-// a write-back are the frame's copies; those inside it are its looks.
+// a write-back are the frame's copies; those inside it are its looks. The points each write-back
+// puts back are noted for the frame, so that a painter during a write-back knows them.
 class TestPlatform::LentAreas final : public AreaScreen {
 public:
     explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_, owner.format_)
@@ -56,14 +56,14 @@ public:
     LentAreas(const LentAreas&) = delete;
     LentAreas& operator=(const LentAreas&) = delete;
 
-    PixelRect Bounds() override
-    {
-        return Intersection(areas_.Bounds(), {0, 0, owner_.reportedWidth_.load(), owner_.reportedHeight_.load()});
-    }
     ScreenFormat Format() override { return areas_.Format(); }
     bool Read(const PixelRect& rect, ColorRef* pixels) override
     {
         if (!writingBack_) {
+            if (frameEnded_) {
+                owner_.frameWrites_.clear();
+                frameEnded_ = false;
+            }
             owner_.copiesIn_.fetch_add(1, std::memory_order_relaxed);
             owner_.pixelsCopiedIn_.fetch_add(rect.Size(), std::memory_order_relaxed);
             owner_.RecordAreaCall(AreaCall::Kind::Read, rect);
@@ -78,19 +78,22 @@ public:
         lastFlip_ = rect;
         return flipped;
     }
+    void BeginWrite(std::span<const PixelRect> written) override
+    {
+        owner_.frameWrites_.insert(owner_.frameWrites_.end(), written.begin(), written.end());
+        writingBack_ = true;
+        looked_ = false;
+    }
     void EndWrite() override
     {
         const int before = areas_.writes;
         areas_.EndWrite();
         owner_.copiesOut_.fetch_add(areas_.writes - before, std::memory_order_relaxed);
         owner_.RecordAreaCall(AreaCall::Kind::EndWrite, {});
+        writingBack_ = false;
         looked_ = false;
         flipped_ = false;
-    }
-    void WritingBack(bool writing)
-    {
-        writingBack_ = writing;
-        looked_ = false;
+        frameEnded_ = true;
     }
 
 private:
@@ -131,55 +134,8 @@ private:
     bool looked_ = false;
     bool flipped_ = false;
     PixelRect lastFlip_;
-};
-
-// The batched surface, with the points each frame writes noted as the frame writes them, so that
-// a painter during the write-back knows them whatever the surface puts back. Only the worker
-// holding the engine lock draws.
-class TestPlatform::LentBatched final : public PixelSurface {
-public:
-    LentBatched(TestPlatform& owner, const CallCost& copyCost) : owner_(owner)
-    {
-        auto areas = std::make_unique<LentAreas>(owner);
-        areas_ = areas.get();
-        inner_.emplace(std::move(areas), copyCost);
-    }
-    ~LentBatched() override
-    {
-        areas_->WritingBack(true);
-        inner_.reset();
-    }
-    LentBatched(const LentBatched&) = delete;
-    LentBatched& operator=(const LentBatched&) = delete;
-
-    ColorRef GetPixel(int x, int y) override { return inner_->GetPixel(x, y); }
-    void SetPixel(int x, int y, ColorRef color) override
-    {
-        owner_.frameWrites_.push_back({x, y, x + 1, y + 1});
-        areas_->WritingBack(false);
-        inner_->SetPixel(x, y, color);
-    }
-    void Prepare(std::span<const PixelRect> areas) override
-    {
-        areas_->WritingBack(true);
-        inner_->Flush();
-        owner_.frameWrites_.clear();
-        areas_->WritingBack(false);
-        inner_->Prepare(areas);
-    }
-    std::span<const RepaintedPoint> Flush() override
-    {
-        areas_->WritingBack(true);
-        const std::span<const RepaintedPoint> repainted = inner_->Flush();
-        areas_->WritingBack(false);
-        return repainted;
-    }
-    bool Owes() const override { return inner_->Owes(); }
-
-private:
-    TestPlatform& owner_;
-    LentAreas* areas_ = nullptr;
-    std::optional<BatchedSurface> inner_;
+    // A write-back has ended: the next copy begins another frame.
+    bool frameEnded_ = false;
 };
 
 bool TestPlatform::OnDisplay(int x, int y) const
@@ -233,26 +189,30 @@ void TestPlatform::OnBeforeWrite(WriteHook hook, WriteMoment moment)
     writeMoment_ = moment;
 }
 
-std::unique_ptr<PixelSurface> TestPlatform::TakeScreen()
+void TestPlatform::Lend()
 {
     std::function<void()> hook;
-    Access access = Access::PerPixel;
-    CallCost copyCost;
     {
         std::lock_guard lock(mutex_);
         Track(Kind::Unknown);
         ++counts_.screenTakes;
         ++counts_.screensOut;
         hook = onTakeScreen_;
-        access = access_;
-        copyCost = copyCost_;
     }
     if (hook) {
         hook();
     }
-    if (access == Access::Batched) {
-        return std::make_unique<LentBatched>(*this, copyCost);
-    }
+}
+
+std::unique_ptr<AreaScreen> TestPlatform::TakeScreenAreas()
+{
+    Lend();
+    return std::make_unique<LentAreas>(*this);
+}
+
+std::unique_ptr<PixelSurface> TestPlatform::TakeScreenPixels()
+{
+    Lend();
     return std::make_unique<LentScreen>(*this);
 }
 
@@ -272,9 +232,7 @@ std::int32_t TestPlatform::ScreenHeight()
 
 void TestPlatform::SetScreenAccess(Access access, const CallCost& copyCost)
 {
-    std::lock_guard lock(mutex_);
-    access_ = access;
-    copyCost_ = copyCost;
+    sinks_.SetScreenAccess(access, copyCost);
 }
 
 void TestPlatform::SetReportedScreenSize(std::int32_t width, std::int32_t height)

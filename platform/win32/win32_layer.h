@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "layer_tiles.h"
-#include "spark_layer.h"
+#include "layer_windows.h"
 
 // What a layer does, for whoever watches it: each picture handed over, on the thread that hands it
 // over; each UpdateLayeredWindow and each showing's end, on the layer's own thread.
@@ -29,7 +28,7 @@ public:
 // returns at once, so that a frame never waits for the compositor: the thread shows the newest
 // picture it has been handed and skips any it had no time for. Hide returns once every window is
 // hidden, and a picture handed before it is never shown.
-class Win32Layer final : public SparkLayer {
+class Win32Layer final : public LayerWindows {
 public:
     // Null when the thread or the window cannot be made.
     static std::unique_ptr<Win32Layer> Create();
@@ -39,10 +38,6 @@ public:
 
     void Show(const LayerImage& image) override;
     void Hide() override;
-    std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen) override
-    {
-        return tiles_.PlanTiles(boxes, screen);
-    }
 
     // How many of the layer's windows are shown now, for the tests.
     int ShownWindows() const;
@@ -54,5 +49,4 @@ public:
 private:
     explicit Win32Layer(std::unique_ptr<Thread> thread);
     std::unique_ptr<Thread> thread_;
-    TilesAtCost tiles_{kLayerTileCost};
 };

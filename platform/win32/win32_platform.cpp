@@ -28,8 +28,8 @@ std::wstring Widen(std::string_view utf8)
 
 } // namespace
 
-Win32Platform::Win32Platform(ScreenAccess access, SparkDisplay display, GdiObjects& objects)
-    : access_(access), objects_(objects), composited_(DesktopIsComposited()),
+Win32Platform::Win32Platform(SparkDisplay display, GdiObjects& objects)
+    : objects_(objects), composited_(DesktopIsComposited()),
       layer_(display == SparkDisplay::Layer ? Win32Layer::Create() : nullptr),
       highResolutionWaits_(WaitTimer().HighResolution())
 {
@@ -48,13 +48,9 @@ Win32Platform::~Win32Platform()
     }
 }
 
-std::unique_ptr<PixelSurface> Win32Platform::TakeScreen()
-{
-    if (access_ == ScreenAccess::PerPixel) {
-        return TakeScreenPixels(objects_);
-    }
-    return std::make_unique<BatchedSurface>(TakeScreenAreas(objects_), ScreenCopyCost(composited_));
-}
+std::unique_ptr<AreaScreen> Win32Platform::TakeScreenAreas() { return ::TakeScreenAreas(objects_); }
+
+std::unique_ptr<PixelSurface> Win32Platform::TakeScreenPixels() { return ::TakeScreenPixels(objects_); }
 
 std::int32_t Win32Platform::ScreenWidth() { return ::GetSystemMetrics(SM_CXSCREEN); }
 

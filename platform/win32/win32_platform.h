@@ -5,7 +5,7 @@
 #include <mutex>
 #include <string_view>
 
-#include "batched_surface.h"
+#include "frame_sinks.h"
 #include "platform.h"
 #include "win32_fullscreen.h"
 #include "win32_layer.h"
@@ -14,6 +14,7 @@
 #include "win32_tick_timer.h"
 
 // Batched is the program's way to the screen; per-pixel stays for comparison and for the tests.
+// The program hands it to the sinks it builds from the platform.
 #if defined(EMBERWISP_PER_PIXEL_SCREEN)
 inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::PerPixel;
 #else
@@ -23,21 +24,24 @@ inline constexpr ScreenAccess kDefaultScreenAccess = ScreenAccess::Batched;
 // Where the sparks are shown: written onto the screen, or on a layer over it.
 enum class SparkDisplay { Screen, Layer };
 
-// The platform of the real program: the whole screen through its device context, the mouse
-// through the cursor and key-state queries. No Windows header leaks out of this one.
-class Win32Platform final : public Platform {
+// The platform of the real program: the whole screen through its device context, or the layer's
+// windows over it, as primitives for the sinks (PresentSinks); the mouse through the cursor and
+// key-state queries. No Windows header leaks out of this one.
+class Win32Platform final : public Platform, public DisplayPrimitives {
 public:
     // A layer that cannot be made leaves the sparks on the screen. The screen's GDI objects come
     // from `objects`, which outlives the platform and every screen it hands out.
-    explicit Win32Platform(ScreenAccess access = kDefaultScreenAccess, SparkDisplay display = SparkDisplay::Screen,
-                           GdiObjects& objects = SystemGdiObjects());
+    explicit Win32Platform(SparkDisplay display = SparkDisplay::Screen, GdiObjects& objects = SystemGdiObjects());
     ~Win32Platform() override;
     Win32Platform(const Win32Platform&) = delete;
     Win32Platform& operator=(const Win32Platform&) = delete;
 
-    // The device context is taken only once a tick touches the screen; destroying the surface
-    // puts back what it wrote and releases it.
-    std::unique_ptr<PixelSurface> TakeScreen() override;
+    // The device context is taken only once a tick touches the screen, and released with the
+    // screen.
+    std::unique_ptr<AreaScreen> TakeScreenAreas() override;
+    std::unique_ptr<PixelSurface> TakeScreenPixels() override;
+    // Asked once, when the platform is made.
+    bool DesktopComposited() override { return composited_; }
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
@@ -60,7 +64,6 @@ public:
     Win32Layer* Layer() override { return layer_.get(); }
 
 private:
-    ScreenAccess access_;
     GdiObjects& objects_;
     bool composited_;
     std::unique_ptr<Win32Layer> layer_;

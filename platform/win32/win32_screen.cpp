@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "batched_surface.h"
 #include "win32_dib_buffer.h"
 #include "win32_gdi_objects.h"
 #include "win32_wine.h"
@@ -125,9 +124,6 @@ public:
     AreaScreenDc(const AreaScreenDc&) = delete;
     AreaScreenDc& operator=(const AreaScreenDc&) = delete;
 
-    // Sparks live on the primary display.
-    PixelRect Bounds() override { return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)}; }
-
     ScreenFormat Format() override { return FormatOf(screen_.Get()); }
 
     bool Read(const PixelRect& rect, ColorRef* pixels) override
@@ -211,8 +207,6 @@ private:
 std::unique_ptr<PixelSurface> TakeScreenPixels(GdiObjects& objects) { return std::make_unique<PixelScreen>(objects); }
 
 std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects) { return std::make_unique<AreaScreenDc>(objects); }
-
-CallCost ScreenCopyCost(bool composited) { return composited ? kCompositedScreenCopyCost : kScreenCopyCost; }
 
 // dwmapi is loaded from System32 only, so that no DLL beside the program is ever loaded.
 bool DesktopIsComposited()

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "area_plan.h"
 #include "area_screen.h"
 #include "pixel_surface.h"
 
@@ -19,9 +18,6 @@ std::unique_ptr<PixelSurface> TakeScreenPixels(GdiObjects& objects = SystemGdiOb
 // `objects` at the first call that needs them, are kept, and go back with the object: a steady
 // frame makes none.
 std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects = SystemGdiObjects());
-
-// What a copy of the screen costs: dearer where the desktop is composited.
-CallCost ScreenCopyCost(bool composited);
 
 // Whether the desktop is composited, where every read of the screen is a read-back of the
 // composed desktop. Asked of the system at each call: the platform asks once, when it is made.

@@ -9,6 +9,8 @@
 
 #include "batched_surface.h"
 #include "memory_surface.h"
+#include "renderer.h"
+#include "screen_sink.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ class BatchedSurfaceTest : public ::testing::Test {
 protected:
     BatchedSurfaceTest() : picture_(kBounds.right, kBounds.bottom, kBackground)
     {
+        g_screenSize = {kBounds.right, kBounds.bottom};
         auto areas = std::make_unique<MemoryAreaScreen>(picture_);
         areas_ = areas.get();
         batch_ = std::make_unique<BatchedSurface>(std::move(areas), kScreenCopyCost);

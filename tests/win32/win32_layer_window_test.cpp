@@ -16,6 +16,7 @@
 #include "color.h"
 #include "counting_gdi_objects.h"
 #include "emitter.h"
+#include "frame_sinks.h"
 #include "layer_counter.h"
 #include "memory_surface.h"
 #include "motion.h"
@@ -231,7 +232,8 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
 {
     CountingGdiObjects objects;
     LayerCounter counter;
-    Win32Platform platform(kDefaultScreenAccess, SparkDisplay::Layer, objects);
+    Win32Platform platform(SparkDisplay::Layer, objects);
+    PresentSinks sinks(platform, kDefaultScreenAccess);
     ASSERT_NE(platform.Layer(), nullptr);
     ::Win32Layer& layer = *platform.Layer();
     layer.Observe(&counter);
@@ -239,8 +241,8 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
     g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     g_sparks.clear();
     SeedRandom(77);
-    WorkerDisplay render(platform);
-    WorkerDisplay input(platform);
+    WorkerState render(platform, sinks);
+    WorkerState input(platform, sinks);
     bool buttonHeld = false;
     for (int tick = 0; tick < 90; ++tick) {
         g_cursor = {200 + 6 * tick, 300 + (tick % 15) * 4, 0};
@@ -262,8 +264,6 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
     TakeSparksOff(render);
     EXPECT_EQ(layer.ShownWindows(), 0) << "a stop left the sparks shown";
     EXPECT_EQ(objects.Counts().made, 0) << "the screen was taken";
-    EXPECT_FALSE(render.Taken());
-    EXPECT_FALSE(input.Taken());
     EXPECT_TRUE(PumpUntil([] { return Shows(PatternInside(kWindow)); })) << "the hidden layer left something";
     g_sparks.clear();
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +16,7 @@
 #include "batched_surface.h"
 #include "color.h"
 #include "emitter.h"
+#include "frame_sinks.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
@@ -43,7 +45,8 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
     for (const ScreenAccess access : {ScreenAccess::PerPixel, ScreenAccess::Batched}) {
         PutOnScreen(*TakeScreenAreas(), whole, pattern.data());
         ASSERT_EQ(Capture(width, height), pattern) << "the pattern did not reach the screen";
-        Win32Platform platform(access);
+        Win32Platform platform;
+        PresentSinks sinks(platform, access);
         LoadDefaults();
         g_screenSize = {width, height};
         g_sparks.clear();
@@ -51,7 +54,7 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
         g_cursor = {width / 2, height / 2, pattern[static_cast<std::size_t>(height / 2) * width + width / 2]};
         g_prevCursor = g_cursor;
         SpawnSparks("MouseClick");
-        WorkerDisplay render(platform);
+        WorkerState render(platform, sinks);
         while (!g_sparks.empty()) {
             RenderTick(render);
             frames[access == ScreenAccess::Batched ? 1 : 0].push_back(Capture(width, height));
@@ -80,7 +83,6 @@ public:
         pending_.push_back({{x, y, x + 1, y + 1}, color, atTakeBack});
     }
 
-    PixelRect Bounds() override { return inner_->Bounds(); }
     ScreenFormat Format() override { return inner_->Format(); }
     bool Read(const PixelRect& rect, ColorRef* pixels) override { return inner_->Read(rect, pixels); }
     bool Flip(const PixelRect& rect, const ColorRef* change) override
@@ -94,11 +96,13 @@ public:
     {
         inner_->EndWrite();
         flipped_ = false;
-        PaintWithin(inner_->Bounds(), false);
-        PaintWithin(inner_->Bounds(), true);
+        PaintWithin(kEverywhere, false);
+        PaintWithin(kEverywhere, true);
     }
 
 private:
+    static constexpr PixelRect kEverywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+
     struct Pending {
         PixelRect point;
         ColorRef color;
@@ -219,7 +223,6 @@ private:
     public:
         explicit Areas(const ScreenFailures& failures) : failures_(failures), inner_(TakeScreenAreas()) {}
 
-        PixelRect Bounds() override { return inner_->Bounds(); }
         ScreenFormat Format() override { return inner_->Format(); }
         bool Read(const PixelRect& rect, ColorRef* pixels) override
         {
@@ -288,7 +291,7 @@ TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSpar
         std::vector<ColorRef> expected = Capture(width, height);
         ScreenFailures failures;
         PlayedMouse platform(real);
-        platform.screens = [&failures] { return std::make_unique<FailingScreen>(failures); };
+        ScreensFrom sinks([&failures] { return std::make_unique<FailingScreen>(failures); });
         LoadDefaults();
         g_screenSize = {width, height};
         SeedRandom(4242);
@@ -296,10 +299,10 @@ TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSpar
         g_prevCursor = g_cursor;
         g_sparks.clear();
         SpawnSparks("MouseClick");
-        WorkerDisplay render(platform);
+        WorkerState render(platform, sinks);
         constexpr int kFirstFailing = 4;
         bool owed = false;
-        for (int frame = 0; frame < 1000 && (!g_sparks.empty() || render.Owes()); ++frame) {
+        for (int frame = 0; frame < 1000 && (!g_sparks.empty() || render.Sink().Owes()); ++frame) {
             const bool failing = frame >= kFirstFailing && frame < kFirstFailing + c.frames;
             failures = failing ? c.failures : ScreenFailures{};
             if (failing) {
@@ -314,10 +317,10 @@ TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSpar
                 }
             }
             RenderTick(render);
-            owed = owed || (failing && render.Owes());
+            owed = owed || (failing && render.Sink().Owes());
         }
         EXPECT_TRUE(owed) << "no restore was ever owed: the failures did nothing";
-        EXPECT_FALSE(render.Owes()) << "restores still owed at the end";
+        EXPECT_FALSE(render.Sink().Owes()) << "restores still owed at the end";
         const std::vector<ColorRef> shown = Capture(width, height);
         std::size_t left = 0;
         for (std::size_t i = 0; i < shown.size(); ++i) {

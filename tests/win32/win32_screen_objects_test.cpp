@@ -8,6 +8,7 @@
 
 #include "counting_gdi_objects.h"
 #include "emitter.h"
+#include "frame_sinks.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
@@ -23,14 +24,15 @@ namespace {
 TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTheEnd)
 {
     CountingGdiObjects objects;
-    Win32Platform real(kDefaultScreenAccess, SparkDisplay::Screen, objects);
+    Win32Platform real(SparkDisplay::Screen, objects);
+    PresentSinks sinks(real, kDefaultScreenAccess);
     PlayedMouse platform(real);
     LoadDefaults();
     g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     GdiObjectCounts afterFirst;
     {
-        WorkerDisplay input(platform);
-        WorkerDisplay render(platform);
+        WorkerState input(platform, sinks);
+        WorkerState render(platform, sinks);
         bool buttonHeld = false;
         for (int pass = 0; pass < 2; ++pass) {
             g_sparks.clear();

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "color.h"
+#include "frame_sinks.h"
+#include "renderer.h"
+#include "screen_sink.h"
 #include "win32_platform.h"
 #include "win32_test_support.h"
 
@@ -19,7 +23,14 @@ namespace {
 // Every screen test runs pixel by pixel and frame-batched.
 class Win32Screen : public ::testing::TestWithParam<ScreenAccess> {
 protected:
-    Win32Platform platform{GetParam()};
+    Win32Screen() { g_screenSize = {width, height}; }
+
+    std::unique_ptr<PixelSurface> TakeScreen()
+    {
+        return TakeScreenSurface(platform, GetParam(), ScreenCopyCost(platform.DesktopComposited()));
+    }
+
+    Win32Platform platform;
     const int width = platform.ScreenWidth();
     const int height = platform.ScreenHeight();
 };
@@ -56,7 +67,7 @@ TEST_P(Win32Screen, WrittenPixelsReadBackAndRestore)
 
     std::vector<ColorRef> original;
     {
-        auto screen = platform.TakeScreen();
+        auto screen = TakeScreen();
         for (const Case& c : cases) {
             original.push_back(screen->GetPixel(c.at.x, c.at.y));
             ASSERT_NE(original.back(), CLR_INVALID) << c.at.x << "," << c.at.y;
@@ -64,17 +75,17 @@ TEST_P(Win32Screen, WrittenPixelsReadBackAndRestore)
     }
     for (const ColorRef Case::*color : {&Case::first, &Case::second}) {
         {
-            auto screen = platform.TakeScreen();
+            auto screen = TakeScreen();
             for (const Case& c : cases) {
                 screen->SetPixel(c.at.x, c.at.y, c.*color);
             }
         }
-        auto screen = platform.TakeScreen();
+        auto screen = TakeScreen();
         for (const Case& c : cases) {
             EXPECT_EQ(screen->GetPixel(c.at.x, c.at.y), c.*color) << c.at.x << "," << c.at.y;
         }
     }
-    auto screen = platform.TakeScreen();
+    auto screen = TakeScreen();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         screen->SetPixel(cases[i].at.x, cases[i].at.y, original[i]);
         EXPECT_EQ(screen->GetPixel(cases[i].at.x, cases[i].at.y), original[i]);
@@ -93,7 +104,7 @@ TEST_P(Win32Screen, OutsideReadsInvalidAndWritesChangeNothing)
         {{width, 0}, {width - 1, 0}},
         {{0, height}, {0, height - 1}},
     };
-    auto screen = platform.TakeScreen();
+    auto screen = TakeScreen();
     for (const auto& [outside, inside] : cases) {
         SCOPED_TRACE(std::to_string(outside.x) + "," + std::to_string(outside.y));
         const ColorRef before = screen->GetPixel(inside.x, inside.y);

@@ -11,11 +11,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "area_screen.h"
 #include "forwarding_platform.h"
+#include "frame_sink.h"
 #include "platform.h"
+#include "screen_sink.h"
 #include "win32_platform.h"
 
 // Waits for something another process does: up to 1000 polls 10 ms apart.
@@ -68,7 +71,6 @@ class PlayedMouse final : public ForwardingPlatform {
 public:
     explicit PlayedMouse(Win32Platform& real) : ForwardingPlatform(real) {}
 
-    std::unique_ptr<PixelSurface> TakeScreen() override { return screens ? screens() : inner_.TakeScreen(); }
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override
     {
         x = cursorX;
@@ -81,6 +83,14 @@ public:
     std::int32_t cursorX = 0;
     std::int32_t cursorY = 0;
     std::uint16_t button = 0;
-    // Where the screens come from, when not from the real platform.
-    std::function<std::unique_ptr<PixelSurface>()> screens;
+};
+
+// Sinks that draw onto the screens a test makes itself.
+class ScreensFrom final : public FrameSinks {
+public:
+    explicit ScreensFrom(ScreenSink::Take take) : take_(std::move(take)) {}
+    std::unique_ptr<FrameSink> Make() override { return std::make_unique<ScreenSink>(take_); }
+
+private:
+    ScreenSink::Take take_;
 };

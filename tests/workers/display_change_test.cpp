@@ -14,7 +14,7 @@ TEST_F(WorkerTest, AfterADisplayChangeTheFramesKeepToTheNewScreen)
         SCOPED_TRACE(access == TestPlatform::Access::Batched ? "batched" : "pixel by pixel");
         TestPlatform platform(kWidth, kHeight, kBackground);
         platform.SetScreenAccess(access);
-        SetPlatform(platform);
+        SetPlatform(platform, platform.Sinks());
         g_sparks.clear();
         g_cursor = {};
         const auto tickBoth = [&platform] {
@@ -48,7 +48,7 @@ TEST_F(WorkerTest, AfterADisplayChangeTheFramesKeepToTheNewScreen)
         engine_.ToggleAnimation();
         platform.SetFreeRunning(true);
         ASSERT_TRUE(WaitForWorkers(TestPlatform::kWaitBound));
-        SetPlatform(platform_);
+        SetPlatform(platform_, platform_.Sinks());
     }
 }
 

@@ -55,7 +55,7 @@ RestRun RunFromRest(TestPlatform& platform, TickTime length, std::vector<TestPla
     for (TestPlatform::MouseEvent& event : events) {
         platform.ScheduleMouse(std::move(event));
     }
-    SetPlatform(platform);
+    SetPlatform(platform, platform.Sinks());
     RestRun run;
     std::mutex mutex;
     platform.OnCursorQuery([&] {
@@ -88,7 +88,7 @@ TEST_F(WorkerTest, AtRestNeitherWorkerWakesOnATimerButTheSlowPoll)
 {
     TestPlatform platform(kWidth, kHeight, kBackground);
     const RestRun run = RunFromRest(platform, 10s);
-    SetPlatform(platform_);
+    SetPlatform(platform_, platform_.Sinks());
     ASSERT_TRUE(run.ran);
     EXPECT_EQ(run.counts.renderSleeps, 0) << "the render worker ticked with nothing in the air";
     EXPECT_EQ(run.counts.renderIdleWaits, 1);
@@ -102,7 +102,7 @@ TEST_F(WorkerTest, AtRestNeitherWorkerWakesOnATimerButTheSlowPoll)
 
     TestPlatform held(kWidth, kHeight, kBackground);
     const RestRun heldRun = RunFromRest(held, 3s, {}, 0x8000);
-    SetPlatform(platform_);
+    SetPlatform(platform_, platform_.Sinks());
     ASSERT_TRUE(heldRun.ran);
     EXPECT_GE(heldRun.ReadingsBetween(0s, 3s), 180u) << "a button held down let the input worker rest";
     EXPECT_EQ(heldRun.counts.inputIdleWaits, 0);
@@ -129,7 +129,7 @@ TEST_F(WorkerTest, TheFirstMovementOrPressFromRestIsSeenWithinAPeriod)
         SCOPED_TRACE(c.name);
         TestPlatform platform(kWidth, kHeight, kBackground);
         const RestRun run = RunFromRest(platform, 7s, {c.event});
-        SetPlatform(platform_);
+        SetPlatform(platform_, platform_.Sinks());
         ASSERT_TRUE(run.ran);
         EXPECT_LE(RestRun::FirstFrom(run.readings, kAt) - kAt, c.readingWithin);
         ASSERT_FALSE(run.frames.empty()) << "no burst was thrown";

@@ -180,7 +180,7 @@ bool PaintsDuringWrite(Painter painter) { return painter == Painter::DuringWrite
 void RunScene(std::uint32_t seed, Painter painter, TestPlatform::Access access, Race& race)
 {
     TestPlatform platform(kSceneWidth, kSceneHeight);
-    SetPlatform(platform);
+    SetPlatform(platform, platform.Sinks());
     platform.SetScreenAccess(access, {64});
     RandomScene scene(seed, platform);
     scene.Begin();
@@ -263,7 +263,7 @@ template <typename Prepare>
 std::int64_t RunBatchedScene(std::uint32_t seed, Prepare prepare)
 {
     TestPlatform platform(kSceneWidth, kSceneHeight);
-    SetPlatform(platform);
+    SetPlatform(platform, platform.Sinks());
     platform.SetScreenAccess(TestPlatform::Access::Batched, {64});
     RandomScene scene(seed, platform);
     scene.Begin();
@@ -277,7 +277,7 @@ std::int64_t RunBatchedScene(std::uint32_t seed, Prepare prepare)
         }
     }
     EXPECT_TRUE(g_sparks.empty()) << g_sparks.size() << " sparks still alive";
-    EXPECT_FALSE(scene.RenderScreen().Owes());
+    EXPECT_FALSE(scene.RenderScreen().Sink().Owes());
     EXPECT_TRUE(SamePicture(platform.Screen().Pixels(), truth));
     return shown;
 }
@@ -362,7 +362,7 @@ TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint
                                                     << std::hex << fresh << std::dec << ", painted in tick " << paintAt
                                                     << (moment == Moment::BetweenLookAndWrite ? " after a look" : ""));
                     TestPlatform platform(kSceneWidth, kSceneHeight, kDesktop);
-                    SetPlatform(platform);
+                    SetPlatform(platform, platform.Sinks());
                     platform.SetScreenAccess(TestPlatform::Access::Batched, copyCall);
                     LoadDefaults();
                     g_sparks.clear();
@@ -389,8 +389,8 @@ TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint
                     platform.SetCursor(20, 15);
                     g_cursor = {20, 15, 0};
                     g_prevCursor = g_cursor;
-                    WorkerDisplay render(platform);
-                    WorkerDisplay input(platform);
+                    WorkerState render(platform, platform.Sinks());
+                    WorkerState input(platform, platform.Sinks());
                     bool held = false;
                     for (; tick < 300 && (tick == 0 || !g_sparks.empty()); ++tick) {
                         platform.SetButtonSteady(tick == 0 ? 0x8000 : 0);
@@ -415,7 +415,7 @@ TEST(NoTrailTest, AStopMidSceneLeavesTheOriginalAndARestartCarriesOnCleanly)
         const auto seed = static_cast<std::uint32_t>(master());
         SCOPED_TRACE(testing::Message() << "scene " << n << ": seed " << seed);
         TestPlatform platform(kSceneWidth, kSceneHeight);
-        SetPlatform(platform);
+        SetPlatform(platform, platform.Sinks());
         platform.SetScreenAccess(n % 2 == 1 ? TestPlatform::Access::Batched : TestPlatform::Access::PerPixel, {64});
         RandomScene scene(seed, platform);
         scene.Begin();

@@ -25,7 +25,8 @@ public:
     static constexpr int kDrainTicks = 200;
 
     RandomScene(std::uint32_t seed, TestPlatform& platform)
-        : rng_(seed), platform_(platform), renderScreen_(platform), inputScreen_(platform)
+        : rng_(seed), platform_(platform), renderScreen_(platform, platform.Sinks()),
+          inputScreen_(platform, platform.Sinks())
     {
     }
 
@@ -57,7 +58,8 @@ public:
     // the button goes down for one tick. False once the scene has drained.
     bool Tick()
     {
-        if (tick_ >= kEmitTicks + kDrainTicks || (tick_ >= kEmitTicks && g_sparks.empty() && !renderScreen_.Owes())) {
+        if (tick_ >= kEmitTicks + kDrainTicks ||
+            (tick_ >= kEmitTicks && g_sparks.empty() && !renderScreen_.Sink().Owes())) {
             return false;
         }
         if (tick_ < kEmitTicks) {
@@ -77,7 +79,7 @@ public:
     // Runs in every tick between the input worker's tick and the render worker's.
     std::function<void()> beforeRender;
     // The render worker's screen, kept for the scene's life as a worker keeps it.
-    WorkerDisplay& RenderScreen() { return renderScreen_; }
+    WorkerState& RenderScreen() { return renderScreen_; }
 
 private:
     static SparkSettings RandomSettings(Rng& rng)
@@ -153,8 +155,8 @@ private:
 
     Rng rng_;
     TestPlatform& platform_;
-    WorkerDisplay renderScreen_;
-    WorkerDisplay inputScreen_;
+    WorkerState renderScreen_;
+    WorkerState inputScreen_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int32_t cursorX_ = 0;

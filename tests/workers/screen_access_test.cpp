@@ -67,7 +67,7 @@ std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t
                             const CallCost& copyCost)
 {
     TestPlatform platform(width, height);
-    SetPlatform(platform);
+    SetPlatform(platform, platform.Sinks());
     platform.SetScreenAccess(access, copyCost);
     platform.RecordAreaCalls(true);
     RandomScene scene(seed, platform);
@@ -115,8 +115,8 @@ TEST_F(IdleTickTest, AnIdleTickOfEitherWorkerMakesNoScreenCall)
     for (const auto access : {TestPlatform::Access::PerPixel, TestPlatform::Access::Batched}) {
         platform_.SetScreenAccess(access);
         const TestPlatform::Counts before = platform_.GetCounts();
-        WorkerDisplay input(platform_);
-        WorkerDisplay render(platform_);
+        WorkerState input(platform_, platform_.Sinks());
+        WorkerState render(platform_, platform_.Sinks());
         bool buttonHeld = false;
         g_cursor = {10, 10, 0};
         platform_.SetCursor(10, 10);
@@ -150,11 +150,13 @@ TEST_F(IdleTickTest, TheColourUnderTheCursorIsReadOnceInTheTickOfABurst)
         g_sparks.clear();
         platform_.SetScreenAccess(c.access);
         platform_.Screen().SetPixel(30, 20, 0x00ABCDEF);
+        // As the input worker reads it at its start.
+        g_screenSize = {kWidth, kHeight};
         g_cursor = {20, 20, 0};
         platform_.SetCursor(30, 20);
         platform_.SetButtonSteady(0x8000); // a movement burst and a click burst in one tick
         const TestPlatform::Counts before = platform_.GetCounts();
-        WorkerDisplay input(platform_);
+        WorkerState input(platform_, platform_.Sinks());
         bool buttonHeld = false;
         {
             std::lock_guard lock(g_engineLock);

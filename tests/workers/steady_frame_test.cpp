@@ -46,15 +46,15 @@ TEST(SteadyFrameTest, ABurstAndADragDrawFrameAfterFrameWithoutAllocating)
     for (const Case c : {Case{"a burst", 0}, Case{"a drag", 6}}) {
         SCOPED_TRACE(c.name);
         TestPlatform platform(640, 480);
-        SetPlatform(platform);
+        SetPlatform(platform, platform.Sinks());
         platform.SetScreenAccess(TestPlatform::Access::Batched);
         LoadDefaults();
         g_sparks.clear();
         g_cursor = {100, 240, 0};
         g_prevCursor = g_cursor;
         SeedRandom(7);
-        WorkerDisplay input(platform);
-        WorkerDisplay render(platform);
+        WorkerState input(platform, platform.Sinks());
+        WorkerState render(platform, platform.Sinks());
         bool buttonHeld = false;
         long allocations = 0;
         for (int tick = 0; tick < 140; ++tick) {

@@ -71,7 +71,7 @@ TEST_F(WorkerTest, BothWorkersKeepTheirRateAndTheFrameFollowsTheInputOnEveryCloc
         };
         const ClockRun run = RunWorkersOnClock(platform, kRun, overrunIf(c.overrun == Overrun::Input),
                                                overrunIf(c.overrun == Overrun::Render));
-        SetPlatform(platform_);
+        SetPlatform(platform_, platform_.Sinks());
         ASSERT_TRUE(run.ran);
         EXPECT_EQ(overran, c.overrun != Overrun::None);
 
@@ -111,7 +111,7 @@ TEST_F(WorkerTest, AStepOfTheWallClockNeitherDelaysNorHurriesATick)
                 wall = platform.CurrentTime();
             }
         });
-        SetPlatform(platform_);
+        SetPlatform(platform_, platform_.Sinks());
         ASSERT_TRUE(run.ran);
         // The first frame comes at once; the next one falls into step an eighth of a period
         // after the input worker's tick.

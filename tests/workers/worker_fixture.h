@@ -23,7 +23,7 @@ protected:
 
     void SetUp() override
     {
-        SetPlatform(platform_);
+        SetPlatform(platform_, platform_.Sinks());
         LoadDefaults();
         g_sparks.clear();
         g_cursor = {};

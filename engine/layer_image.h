@@ -19,20 +19,10 @@ struct LayerImage {
     std::vector<LayerTile> tiles;
 };
 
-// How a layer cuts a picture into tiles: disjoint tiles inside the screen that cover every point
-// of the boxes it holds, planned at what a tile costs the layer. They stay valid until the next
-// plan.
+// How a picture is cut into tiles: disjoint tiles inside the screen that cover every point of the
+// boxes it holds, planned at what a tile costs the layer. They stay valid until the next plan.
 class TilePlanner {
 public:
     virtual ~TilePlanner() = default;
     virtual std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen) = 0;
-};
-
-// Where the desktop is composited the sparks are shown on a layer over every window instead of
-// being written onto the screen: nothing is read, and nothing needs putting back.
-class SparkLayer : public TilePlanner {
-public:
-    // Shows the picture in place of the last one; one without tiles hides the layer.
-    virtual void Show(const LayerImage& image) = 0;
-    virtual void Hide() = 0;
 };

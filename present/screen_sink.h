@@ -1,0 +1,45 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "area_plan.h"
+#include "frame_sink.h"
+#include "pixel_surface.h"
+
+// What a copy of the screen costs, as the number of pixels whose copying costs as much as one more
+// call. Copies join by the rectangles they cover.
+// Measured with `emberwisp_screen_bench costs` (a straight line through the times of square copies
+// from 1 to 512 pixels wide, read and write-back together):
+// - under Wine on Xvfb, a call costs about 40 us and a pixel about 9 ns: some 4,000 pixels;
+// - on Windows with the desktop composited, each read is a read-back of the composed desktop,
+//   published at 1 to 20 ms a call and 60 to 100 ms for a full-HD screen (about 40 ns a pixel):
+//   at least 25,000 pixels, and more the slower the read-back.
+inline constexpr CallCost kScreenCopyCost{4096, JoinBy::Areas};
+inline constexpr CallCost kCompositedScreenCopyCost{131072, JoinBy::Areas};
+
+// What a copy of the screen costs: dearer where the desktop is composited.
+constexpr CallCost ScreenCopyCost(bool composited) { return composited ? kCompositedScreenCopyCost : kScreenCopyCost; }
+
+// The sparks drawn onto the screen through a surface, per pixel or batched, taken at the first
+// frame or read that needs it and kept until Release.
+class ScreenSink final : public FrameSink {
+public:
+    using Take = std::function<std::unique_ptr<PixelSurface>()>;
+    explicit ScreenSink(Take take) : take_(std::move(take)) {}
+
+    void Show(FrameScratch& frame) override;
+    // Takes the screen only if a spark is painted or a restore owed.
+    void TakeOff(FrameScratch& frame) override;
+    bool Owes() const override { return screen_ != nullptr && screen_->Owes(); }
+    std::optional<ColorRef> ColorAt(int x, int y) override { return Screen().GetPixel(x, y); }
+    bool TakesOffAtOnce() const override { return false; }
+    void Release() override { screen_.reset(); }
+
+private:
+    PixelSurface& Screen();
+
+    Take take_;
+    std::unique_ptr<PixelSurface> screen_;
+};
