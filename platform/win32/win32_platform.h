@@ -42,6 +42,7 @@ public:
     std::unique_ptr<PixelSurface> TakeScreenPixels() override;
     // Asked once, when the platform is made.
     bool DesktopComposited() override { return composited_; }
+    Win32Layer* Layer() override { return layer_.get(); }
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
@@ -61,7 +62,6 @@ public:
     bool WaitForWake(Worker worker, TickTime deadline) override;
     void Wake(Worker worker) override;
     std::uint32_t CurrentTime() override;
-    Win32Layer* Layer() override { return layer_.get(); }
 
 private:
     GdiObjects& objects_;
