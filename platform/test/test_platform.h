@@ -15,7 +15,6 @@
 #include "memory_surface.h"
 #include "platform.h"
 #include "recording_layer.h"
-#include "screen_sink.h"
 
 // A scripted stand-in for Windows that lets a test drive the workers tick by tick: the screen is
 // a MemorySurface, the cursor and the left button replay what the test sets, the error box stays
@@ -61,10 +60,11 @@ public:
     MemorySurface& Screen() { return screen_; }
 
     // How the sinks reach the screen: pixel by pixel (the default), or frame-batched through copies
-    // of whole areas, as the real program reaches it. A copy call worth fewer pixels splits a small
-    // screen's scenes into many areas.
+    // of whole areas, as the real program reaches it, by default at the program's copy cost. A copy
+    // call worth fewer pixels splits a small screen's scenes into many areas.
     using Access = ScreenAccess;
-    void SetScreenAccess(Access access, const CallCost& copyCost = kScreenCopyCost);
+    void SetScreenAccess(Access access);
+    void SetScreenAccess(Access access, const CallCost& copyCost);
 
     // Shows the sparks on a layer instead of the screen, its tiles at kTestLayerTileCost; set
     // before any worker starts.

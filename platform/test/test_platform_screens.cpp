@@ -230,6 +230,8 @@ std::int32_t TestPlatform::ScreenHeight()
     return reportedHeight_;
 }
 
+void TestPlatform::SetScreenAccess(Access access) { sinks_.SetScreenAccess(access); }
+
 void TestPlatform::SetScreenAccess(Access access, const CallCost& copyCost)
 {
     sinks_.SetScreenAccess(access, copyCost);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "random_scene.h"
+#include "screen_sink.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "engine_fixture.h"
 #include "random_scene.h"
+#include "screen_sink.h"
 #include "worker_fixture.h"
 
 namespace {
