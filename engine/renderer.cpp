@@ -292,7 +292,7 @@ std::uint32_t Byte(float value) { return static_cast<std::uint32_t>(std::clamp(v
 
 } // namespace
 
-void ComposeSparks(LayerImage& image, TilePlanner& layer, FrameScratch& frame)
+void ComposeSparks(LayerImage& image, TilePlanner& planner, FrameScratch& frame)
 {
     const ColorRef sparkColor = g_settings.sparkColor;
     const auto [width, height] = g_screenSize.load();
@@ -301,7 +301,7 @@ void ComposeSparks(LayerImage& image, TilePlanner& layer, FrameScratch& frame)
     frame.areas.clear();
     AddAreas(frame.footprint.painted, frame.areas);
     // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
-    const std::span<const PixelRect> tiles = layer.PlanTiles(frame.areas, PixelRect{0, 0, width, height});
+    const std::span<const PixelRect> tiles = planner.PlanTiles(frame.areas, PixelRect{0, 0, width, height});
     image.tiles.resize(tiles.size());
     if (tiles.empty()) {
         return;
