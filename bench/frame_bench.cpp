@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "emitter.h"
+#include "lone_burst.h"
 #include "memory_surface.h"
 #include "recording_surface.h"
 #include "renderer.h"
@@ -52,11 +53,7 @@ void UseDefaults()
 // Replaces the spark list with a fresh click burst from the middle of the screen.
 void SpawnBurst(PixelSurface& screen)
 {
-    g_sparks.clear();
-    SeedRandom(kSeed);
-    g_cursor = {kWidth / 2, kHeight / 2, screen.GetPixel(kWidth / 2, kHeight / 2)};
-    g_prevCursor = g_cursor;
-    SpawnSparks("MouseClick");
+    ThrowLoneBurst(kWidth / 2, kHeight / 2, screen.GetPixel(kWidth / 2, kHeight / 2), kSeed);
 }
 
 // Runs frames until the burst has gone; returns how many it took.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "emitter.h"
+#include "lone_burst.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
@@ -37,13 +38,9 @@ bool WaitForNoSparks(Clock::duration timeout)
 
 void StartBurst(WorkerState& screen)
 {
-    g_sparks.clear();
-    SeedRandom(kBurstSeed);
     const std::int32_t x = g_screenSize.load().width / 2;
     const std::int32_t y = g_screenSize.load().height / 2;
-    g_cursor = {x, y, screen.Sink().ColorAt(x, y).value_or(0)};
-    g_prevCursor = g_cursor;
-    SpawnSparks("MouseClick");
+    ThrowLoneBurst(x, y, screen.Sink().ColorAt(x, y).value_or(0), kBurstSeed);
 }
 
 bool RunWorkersScripted(ScriptedPlatform& scripted, const char* name)

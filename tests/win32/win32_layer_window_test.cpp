@@ -18,6 +18,7 @@
 #include "emitter.h"
 #include "frame_sinks.h"
 #include "layer_counter.h"
+#include "lone_burst.h"
 #include "memory_surface.h"
 #include "motion.h"
 #include "renderer.h"
@@ -142,11 +143,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     const int height = ::GetSystemMetrics(SM_CYSCREEN);
     LoadDefaults();
     g_screenSize = {width, height};
-    g_sparks.clear();
-    SeedRandom(5150);
-    g_cursor = {512, 384, PatternAt(512, 384)};
-    g_prevCursor = g_cursor;
-    SpawnSparks("MouseClick");
+    ThrowLoneBurst(512, 384, PatternAt(512, 384), 5150);
 
     // The same sparks painted onto the pattern, as the screen drawing would, at the first frame
     // in which no spark falls on a point already showing the spark colour: the screen leaves such

@@ -17,6 +17,7 @@
 #include "color.h"
 #include "emitter.h"
 #include "frame_sinks.h"
+#include "lone_burst.h"
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
@@ -49,11 +50,7 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
         PresentSinks sinks(platform, access);
         LoadDefaults();
         g_screenSize = {width, height};
-        g_sparks.clear();
-        SeedRandom(4242);
-        g_cursor = {width / 2, height / 2, pattern[static_cast<std::size_t>(height / 2) * width + width / 2]};
-        g_prevCursor = g_cursor;
-        SpawnSparks("MouseClick");
+        ThrowLoneBurst(width / 2, height / 2, pattern[static_cast<std::size_t>(height / 2) * width + width / 2], 4242);
         WorkerState render(platform, sinks);
         while (!g_sparks.empty()) {
             RenderTick(render);
@@ -294,11 +291,7 @@ TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSpar
         ScreensFrom sinks([&failures] { return std::make_unique<FailingScreen>(failures); });
         LoadDefaults();
         g_screenSize = {width, height};
-        SeedRandom(4242);
-        g_cursor = {width / 2, height / 2, expected[static_cast<std::size_t>(height / 2) * width + width / 2]};
-        g_prevCursor = g_cursor;
-        g_sparks.clear();
-        SpawnSparks("MouseClick");
+        ThrowLoneBurst(width / 2, height / 2, expected[static_cast<std::size_t>(height / 2) * width + width / 2], 4242);
         WorkerState render(platform, sinks);
         constexpr int kFirstFailing = 4;
         bool owed = false;
