@@ -37,20 +37,30 @@ public:
     std::unique_ptr<AreaScreen> TakeScreenAreas() override;
     std::unique_ptr<PixelSurface> TakeScreenPixels() override;
     LayerWindows* Layer() override;
+    // The size the platform reports (SetReportedScreenSize), the picture's until set.
     std::int32_t ScreenWidth() override;
     std::int32_t ScreenHeight() override;
+    // The cursor the test set (SetCursor, ScheduleMouse); false while queries fail.
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
     bool FullscreenProgramInFront() override;
+    // The queued readings, one a query, then the steady one.
     std::uint16_t GetLeftButtonState() override;
+    // Open until the test closes it.
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
+    // The virtual clock.
     TickTime Now() override;
+    // On the model of Windows' timer (SetWaitModel): ends once the test wakes the sleepers, or the
+    // clock running on its own reaches the timer's end, also when the deadline has passed; at
+    // once while free-running.
     void WaitUntil(TickTime deadline) override;
+    // Counted, so that a test sees when the fine timer is held.
     void HoldFineTimer(bool hold) override;
     bool IdleWaits() override;
     // Ends at its deadline also when the test wakes the sleepers, or at once while free-running;
     // without a deadline only a wake ends it.
     bool WaitForWake(Worker worker, TickTime deadline) override;
     void Wake(Worker worker) override;
+    // The wall clock the test set, stepped as it scheduled.
     std::uint32_t CurrentTime() override;
 
     // The sinks built from this platform's primitives, as the program builds its own.
