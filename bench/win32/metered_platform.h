@@ -3,12 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
 #include <vector>
-
-#include <functional>
 
 #include "bench_stats.h"
 #include "counting_gdi_objects.h"
