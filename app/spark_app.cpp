@@ -56,9 +56,9 @@ BOOL CSparkApp::InitInstance()
     }
 
     // The end of the window stopped the workers and waited for them. The spark list, the lock
-    // and the platform with its sinks are destroyed on the way out, so none may outlive this. One that has not
-    // stopped is the input worker waiting in its message box with the engine lock held: then the
-    // process ends here, before any of them is destroyed.
+    // and the platform with its sinks are destroyed on the way out, so none may outlive this. One
+    // that has not stopped is the input worker waiting in its message box with the engine lock
+    // held: then the process ends here, before any of them is destroyed.
     if (!WaitForWorkers(std::chrono::milliseconds(0))) {
         TerminateProcess(GetCurrentProcess(), 0);
     }
