@@ -221,6 +221,13 @@ class Input:
         self.xdotool("key", name)
 
     @staticmethod
+    def x_focus():
+        """The X window that holds the X keyboard focus (0: none, or the pointer's)."""
+        answer = subprocess.run(["xdotool", "getwindowfocus"], stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL, timeout=60).stdout.split()
+        return int(answer[0]) if answer else 0
+
+    @staticmethod
     def path_args(points, step_seconds=0.02):
         args = []
         for x, y in points:
@@ -261,13 +268,28 @@ class Probe:
         self.exe = exe
 
     def ask(self, *args):
-        result = run(["wine", self.exe, *map(str, args)], stdout=subprocess.PIPE)
+        """The probe's lines for one command. A probe that fails says how: its exit code, and
+        what it and Wine printed (Wine's errors are on for the probe, so that a probe that did
+        not start says why)."""
+        result = subprocess.run(["wine", self.exe, *map(str, args)], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, timeout=60,
+                                env=dict(os.environ, WINEDEBUG="-all,err+all"))
+        if result.returncode != 0:
+            raise AssertionError(
+                f"emberwisp_probe.exe {' '.join(map(str, args))} ended with exit code "
+                f"{result.returncode}; it printed {result.stdout[-2000:]!r} and on standard "
+                f"error {result.stderr[-2000:]!r}")
         return [json.loads(line) for line in result.stdout.decode("utf-8").splitlines() if line]
 
     def start(self, *args):
         """A probe that runs until its standard input is closed."""
-        return subprocess.Popen(["wine", self.exe, *map(str, args)], stdin=subprocess.PIPE,
-                                stdout=subprocess.PIPE)
+        # What it and Wine say on standard error is read when it fails to start.
+        errors = tempfile.TemporaryFile()
+        process = subprocess.Popen(["wine", self.exe, *map(str, args)], stdin=subprocess.PIPE,
+                                   stdout=subprocess.PIPE, stderr=errors,
+                                   env=dict(os.environ, WINEDEBUG="-all,err+all"))
+        process.errors = errors
+        return process
 
     def start_window(self, *args):
         """A pattern window of the probe (pattern, painter, fullscreen), once it has painted
@@ -279,6 +301,10 @@ class Probe:
 
     def foreground(self):
         return self.ask("foreground")[0]
+
+    def wait_for_taskbar(self):
+        """Returns once the taskbar has handled every message sent to it so far."""
+        self.ask("wait-taskbar")
 
     def work_area(self):
         return self.ask("work-area")[0]["rect"]
@@ -318,18 +344,33 @@ class Probe:
         return self.ask("end-session", hwnd)[0]
 
 
+def first_report(process, expected):
+    """The first line of a probe started with Probe.start, read within 30 s, when
+    expected(report) is true of it; the rest of its output is then read without waiting."""
+    ready, _, _ = select.select([process.stdout], [], [], 30)
+    line = process.stdout.readline() if ready else b""
+    try:
+        report = json.loads(line)
+    except ValueError:
+        report = None
+    if not report or not expected(report):
+        process.kill()
+        process.wait(30)
+        process.errors.seek(0)
+        raise AssertionError(
+            f"the probe {process.args[2:]} did not report as expected: its first line was "
+            f"{line!r}{', it ended with exit code ' + str(process.returncode) if ready else ''}, "
+            f"and it and Wine printed on standard error {process.errors.read()[-2000:]!r}")
+    os.set_blocking(process.stdout.fileno(), False)
+    return report
+
+
 class PatternWindow:
     """A running pattern window of the probe: what it reported, and the commands it takes."""
 
     def __init__(self, process):
         self.process = process
-        ready, _, _ = select.select([process.stdout], [], [], 30)
-        first = json.loads(process.stdout.readline() or b"null") if ready else None
-        if not first:
-            process.kill()
-            raise AssertionError("the probe's window did not show up")
-        os.set_blocking(process.stdout.fileno(), False)
-        self.reports = [first]
+        self.reports = [first_report(process, lambda report: report)]
         self._partial = b""
 
     def read(self):

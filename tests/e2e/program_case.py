@@ -6,12 +6,11 @@ would: each leaves the program running with no menu or dialog open, or says othe
 
 import os
 import re
-import select
 import time
 import unittest
 
-from desktop import (SPARK_RGB, Input, Probe, Program, Screen, centre, describe_points, poll,
-                     read_menu, wait_for, zigzag)
+from desktop import (SPARK_RGB, Input, Probe, Program, Screen, centre, describe_points,
+                     first_report, poll, read_menu, wait_for, zigzag)
 
 
 class Config:
@@ -79,6 +78,34 @@ class ProgramCase(unittest.TestCase):
 
     def wait_gone(self, title, window_class="#32770"):
         wait_for(lambda: not self.visible(title, window_class), f"'{title}' to close")
+
+    def give_keyboard(self, window):
+        """Gives window, in front, the X keyboard focus, as a window manager would.
+
+        The X screen has no window manager, so the X focus stays where a Wine process last put
+        it, and a key reaches a Windows program only through the X window that holds it.
+        Explorer puts it on the taskbar's X window whenever Windows activates or deactivates the
+        taskbar, on a busy machine seconds later, after the window in front took it: a key then
+        reaches no program at all. So once the taskbar has handled all it was sent, the focus
+        must be on the window's own X window, or it is put there and looked at again.
+        """
+        wait_for(lambda: self.probe.foreground()["hwnd"] == window["hwnd"],
+                 f"'{window['text']}' in front")
+
+        def focused():
+            self.probe.wait_for_taskbar()
+            x_window = self.probe.foreground()["x_window"]
+            if x_window and self.input.x_focus() == x_window:
+                return True
+            self.input.xdotool("windowfocus", "--sync", x_window)
+            return False
+
+        wait_for(focused, f"the X keyboard focus on '{window['text']}'")
+
+    def press_key_in(self, window, name):
+        """A key pressed once in window, in front, as a user's."""
+        self.give_keyboard(window)
+        self.input.key(name)
 
     def controls(self, window):
         return {c["id"]: c for c in self.probe.children(window["hwnd"])}
@@ -225,10 +252,7 @@ class PatternWindowCase(ProgramCase):
     @classmethod
     def before_start(cls):
         cls.pattern = cls.probe.start("pattern")
-        ready, _, _ = select.select([cls.pattern.stdout], [], [], 30)
-        if not ready or not cls.pattern.stdout.readline().startswith(b'{"painted"'):
-            raise AssertionError("the pattern window did not paint itself")
-        os.set_blocking(cls.pattern.stdout.fileno(), False)
+        first_report(cls.pattern, lambda report: "painted" in report)
         cls.input.move(*cls.REST)
         cls.before = Screen.capture()
 

@@ -80,8 +80,39 @@ def run_tests(args, work):
     program_case.CONFIG.work_dir = work
     program_case.CONFIG.faketime_file = os.path.join(work, FAKETIME_FILE)
     suite = unittest.defaultTestLoader.loadTestsFromName(f"test_{args.group}")
-    result = unittest.TextTestRunner(verbosity=2, stream=sys.stderr).run(suite)
+    runner = unittest.TextTestRunner(verbosity=2, stream=sys.stderr, resultclass=KeepingResult)
+    result = runner.run(suite)
     return 0 if result.wasSuccessful() else 1
+
+
+class KeepingResult(unittest.TextTestResult):
+    """Keeps a picture of the screen beside the log at each failure, as it was when the failure
+    was reported."""
+
+    def addFailure(self, test, err):
+        super().addFailure(test, err)
+        self.keep_screen(test)
+
+    def addError(self, test, err):
+        super().addError(test, err)
+        self.keep_screen(test)
+
+    def addSubTest(self, test, subtest, err):
+        super().addSubTest(test, subtest, err)
+        if err is not None:
+            self.keep_screen(subtest)
+
+    def keep_screen(self, test):
+        import desktop
+        import program_case
+
+        name = "".join(c if c.isalnum() else "_" for c in test.id())[-100:]
+        path = os.path.join(program_case.CONFIG.work_dir, f"failed.{name}.png")
+        try:
+            desktop.run(["import", "-window", "root", path], stderr=subprocess.PIPE)
+            self.stream.writeln(f"the screen at this failure: {path}")
+        except (subprocess.SubprocessError, OSError) as error:
+            self.stream.writeln(f"no picture of the screen at this failure: {error}")
 
 
 def main():

@@ -87,19 +87,6 @@ class ShellTest(ProgramCase):
         self.maxDiff = None
         self.assertEqual(cut, [], "texts that do not fit their controls")
 
-    def press_key_in(self, window, name):
-        """A key pressed in window, as a user's: after a click on its title bar, which gives it the
-        keyboard, and again if the window is still there a moment later. Under Wine on Xvfb a key
-        sent with xdotool is now and then lost before it reaches any Windows program, so a key
-        that closes nothing in three tries is a fault of the program, not of the road."""
-        left, top, right, _ = window["rect"]
-        for _ in range(3):
-            self.input.click((left + right) // 2, top + 8)
-            wait_for(lambda: self.probe.foreground()["hwnd"] == window["hwnd"], "the window in front")
-            self.input.key(name)
-            if poll(lambda: self.visible(window["text"]), lambda shown: not shown, 3.0, 0.1) is None:
-                return
-
     def close_about_box(self):
         """Lets the next test start without the box, whether or not this one closed it."""
         box = self.visible(ABOUT_TITLE)

@@ -86,6 +86,7 @@ constexpr Command kCommands[] = {
          return RunPattern({WholeScreen(), Layer::kTopmost, true, true, 50});
      }},
     {L"foreground", "", 0, 0, [](Arguments) { return PrintForeground(); }},
+    {L"wait-taskbar", "", 0, 0, [](Arguments) { return WaitForTaskbar(); }},
     {L"work-area", "", 0, 0, [](Arguments) { return PrintWorkArea(); }},
     {L"scene", "", 0, 0, [](Arguments) { return RunScene(); }},
     {L"post-quit", "HWND CODE", 2, 2,

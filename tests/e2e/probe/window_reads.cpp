@@ -109,13 +109,35 @@ int PrintChildren(HWND parent)
     return 0;
 }
 
+// With the window that has the keyboard focus in the foreground's thread, and the X window that
+// Wine shows the foreground window in (0 outside Wine), which must hold the X keyboard focus for
+// a key from the X server to reach it.
 int PrintForeground()
 {
     const HWND hwnd = ::GetForegroundWindow();
     DWORD pid = 0;
-    ::GetWindowThreadProcessId(hwnd, &pid);
-    Describe(hwnd).Str("exe", NameOf(RunningProcesses(), pid)).Print();
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof thread;
+    ::GetGUIThreadInfo(::GetWindowThreadProcessId(hwnd, &pid), &thread);
+    Describe(hwnd)
+        .Str("exe", NameOf(RunningProcesses(), pid))
+        .Int("focus", Handle(thread.hwndFocus))
+        .Int("x_window",
+             static_cast<long long>(reinterpret_cast<UINT_PTR>(::GetPropW(hwnd, L"__wine_x11_whole_window"))))
+        .Print();
     return 0;
+}
+
+// Returns once the taskbar's thread has handled every message sent to it so far, among them
+// those that tell it it was activated or deactivated, after which it moves the X keyboard focus.
+int WaitForTaskbar()
+{
+    const HWND taskbar = ::FindWindowW(L"Shell_TrayWnd", nullptr);
+    DWORD_PTR result = 0;
+    const bool answered = taskbar != nullptr &&
+                          ::SendMessageTimeoutW(taskbar, WM_NULL, 0, 0, SMTO_BLOCK, 10000, &result) != 0;
+    Json().Bool("answered", answered).Print();
+    return answered ? 0 : 1;
 }
 
 // As the window itself answers WM_NCHITTEST: along the middle of the caption, each button's run

@@ -22,6 +22,8 @@ int PrintWindows();
 // One line per child window of `parent`, at any depth, with its id, its parent and, for buttons,
 // whether it is checked.
 int PrintChildren(HWND parent);
+// The foreground window, the focus of its thread and its X window.
 int PrintForeground();
+int WaitForTaskbar();
 // Where a window's minimise and close buttons are.
 int PrintCaptionButtons(HWND hwnd);
