@@ -85,15 +85,13 @@ void WriteBack::WritePiece(AreaScreen& screen, const ScreenFormat& format, const
         setUnsure(State::ToWrite);
         return;
     }
-    // A take-back marks its points ToWrite again for the flip that makes it.
     bool takeBack = true;
     for (int look = 0; look < kLooksAfterAFlip && takeBack; ++look) {
         if (!screen.Read(piece, look_.data())) {
             // Taken back unseen, a flipped point shows again what it showed before the flip,
             // whatever was painted there, and is written again later.
-            FlipPoints(screen, piece, points, State::Flipped, State::ToWrite);
+            FlipPoints(screen, piece, points, State::Flipped, State::Unsure);
             setUnsure(State::Flipped);
-            setUnsure(State::ToWrite);
             break;
         }
         takeBack = false;
@@ -106,7 +104,7 @@ void WriteBack::WritePiece(AreaScreen& screen, const ScreenFormat& format, const
                     p.state = p.state == State::Flipped ? State::Confirmed : State::LeftToPaint;
                 } else {
                     p.color = format.Stored(shows ^ p.copied ^ p.wanted);
-                    p.state = State::ToWrite;
+                    p.state = State::ToTakeBack;
                     takeBack = true;
                 }
                 break;
@@ -118,14 +116,15 @@ void WriteBack::WritePiece(AreaScreen& screen, const ScreenFormat& format, const
                 }
                 break;
             case State::ToWrite:
+            case State::ToTakeBack:
             case State::Unsure:
                 break;
             }
         }
-        if (takeBack && !FlipPoints(screen, piece, points, State::ToWrite, State::TakenBack)) {
+        if (takeBack && !FlipPoints(screen, piece, points, State::ToTakeBack, State::TakenBack)) {
             // What they show is their paint flipped; the look after would have seen it.
             std::for_each(points.begin(), points.end(),
-                          [](Point& p) { p.state = p.state == State::ToWrite ? State::TakenBack : p.state; });
+                          [](Point& p) { p.state = p.state == State::ToTakeBack ? State::TakenBack : p.state; });
             break;
         }
     }

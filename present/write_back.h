@@ -9,29 +9,30 @@
 
 // Puts the points a frame wrote in one area back on the screen, piece by piece near them, without
 // overwriting what another program paints meanwhile. Each piece:
-// 1. Look: a written point that still shows what the frame's copy read is ToWrite; any other was
-//    painted by another program since the copy and is LeftToPaint.
+// 1. Look before: a written point that still shows what the frame's copy read is ToWrite; any other
+//    was painted by another program since the copy and is LeftToPaint. When the look fails, the
+//    ToWrite points are Unsure: the caller writes them again later.
 // 2. Flip: one call XORs each ToWrite point with its change, the frame's colour XOR the copy's, and
 //    leaves every other point as it is; they are Flipped. A point painted after the look ends as
-//    that paint XOR the change.
-// 3. Look again, at most kLooksAfterAFlip times while there is something to take back:
+//    that paint XOR the change. When the flip fails, the ToWrite points are Unsure.
+// 3. Look after, at most kLooksAfterAFlip times while there is something to take back. When the
+//    look fails, the Flipped points are flipped back unseen and are Unsure. Otherwise:
 //    - a Flipped point that shows the frame's colour is Confirmed;
 //    - a Flipped point that shows another colour was painted just before the flip: flipped once
-//      more it shows that paint, and it is TakenBack;
+//      more it shows that paint, and it is ToTakeBack;
 //    - a TakenBack point that shows its paint is LeftToPaint; one that shows another colour was
-//      painted again just before the take-back and is taken back again;
+//      painted again just before the take-back and is ToTakeBack again;
 //    - a Confirmed or LeftToPaint point that changes was painted over, and is LeftToPaint as it
 //      now shows.
-//    The take-backs of one look go out in one flip.
-// A piece whose look before fails, or whose flip fails, leaves its ToWrite points Unsure: the
-// caller writes them again later. When the look after the flip fails, the Flipped points are
-// flipped back unseen and are Unsure too. A point still TakenBack after the last look is left to
-// its paint. Colours are compared as the screen stores them.
+// 4. Take back: the ToTakeBack points of one look go out in one flip and are TakenBack; the next
+//    look sees them.
+// A point still TakenBack after the last look is left to its paint. Colours are compared as the
+// screen stores them.
 class WriteBack {
 public:
     static constexpr int kLooksAfterAFlip = 3;
 
-    enum class State : std::uint8_t { ToWrite, LeftToPaint, Flipped, TakenBack, Confirmed, Unsure };
+    enum class State : std::uint8_t { ToWrite, LeftToPaint, Flipped, ToTakeBack, TakenBack, Confirmed, Unsure };
 
     struct Point {
         std::int32_t x = 0;
