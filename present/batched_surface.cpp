@@ -223,6 +223,11 @@ void BatchedSurface::Keep(const Area& area, std::span<const WriteBack::Point> wr
         case WriteBack::State::LeftToPaint:
             repainted_.push_back({p.x, p.y, p.color});
             break;
+        case WriteBack::State::ToTakeBack:
+            // It shows its paint flipped by the change, and is flipped back to the paint later.
+            repainted_.push_back({p.x, p.y, p.color});
+            keep(p.x, p.y, format_.Stored(p.color ^ p.copied ^ p.wanted), p.color);
+            break;
         default:
             keep(p.x, p.y, p.copied, p.wanted);
             break;

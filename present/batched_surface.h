@@ -18,7 +18,8 @@
 //
 // A point whose write-back could not be made or confirmed is owed: the frames that follow see the
 // colour the frame gave it and write it again, until the screen shows it or another program
-// paints it. What the last frame wrote is kept for one frame, so that a frame whose copy fails
+// paints it. A point whose take-back failed is named with its paint and owes that paint the same
+// way. What the last frame wrote is kept for one frame, so that a frame whose copy fails
 // still sees its sparks where they are painted and takes them off, owing the restores, once the
 // screen can be read. Colours are compared as the screen stores them, and a frame sees its own
 // colours where the screen stores them. On a screen of a format that is not known nothing is read

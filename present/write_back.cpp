@@ -122,9 +122,6 @@ void WriteBack::WritePiece(AreaScreen& screen, const ScreenFormat& format, const
             }
         }
         if (takeBack && !FlipPoints(screen, piece, points, State::ToTakeBack, State::TakenBack)) {
-            // What they show is their paint flipped; the look after would have seen it.
-            std::for_each(points.begin(), points.end(),
-                          [](Point& p) { p.state = p.state == State::ToTakeBack ? State::TakenBack : p.state; });
             break;
         }
     }

@@ -25,7 +25,8 @@
 //    - a Confirmed or LeftToPaint point that changes was painted over, and is LeftToPaint as it
 //      now shows.
 // 4. Take back: the ToTakeBack points of one look go out in one flip and are TakenBack; the next
-//    look sees them.
+//    look sees them. When the flip fails they stay ToTakeBack, showing their paint XOR the change,
+//    neither the paint nor the frame's colour, and the looks end: the caller takes them back later.
 // A point still TakenBack after the last look is left to its paint. Colours are compared as the
 // screen stores them.
 class WriteBack {
@@ -48,7 +49,7 @@ public:
 
     // Writes the points of `area` in the rectangles `written` (disjoint, inside the area), whose
     // copy and frame colours are given row by row for the whole area, and ends the write. Each
-    // point comes back Confirmed, LeftToPaint or Unsure, valid until the next Run.
+    // point comes back Confirmed, LeftToPaint, Unsure or ToTakeBack, valid until the next Run.
     std::span<const Point> Run(AreaScreen& screen, const ScreenFormat& format, const PixelRect& area,
                                const ColorRef* copied, const ColorRef* wanted, std::span<const PixelRect> written);
 

@@ -210,6 +210,37 @@ TEST_F(BatchedSurfaceTest, AWriteBackThatFailsIsOwedAndMadeAtTheNextFrame)
     }
 }
 
+// A take-back that fails leaves its point showing its paint flipped by the frame's change, neither
+// the paint nor the frame's colour: Flush names the point with its paint, and the next frame that
+// reaches the screen flips it back to that paint, unless another program has painted it again.
+TEST_F(BatchedSurfaceTest, ATakeBackThatFailsIsNamedWithItsPaintAndMadeAtTheNextFrame)
+{
+    for (const bool paintedAgain : {false, true}) {
+        SCOPED_TRACE(paintedAgain ? "painted again before the next frame" : "left as painted");
+        std::fill(picture_.Pixels().begin(), picture_.Pixels().end(), kBackground);
+        FrameWrites({{105, 105, 0x00000002}, {107, 107, 0x00000003}});
+        PaintBefore(Call::Flip, 1, [this] { picture_.SetPixel(107, 107, 0x00DD0000); });
+        areas_->fails = [](Call call, const PixelRect&) { return call == Call::FlipAgain; };
+        const std::span<const RepaintedPoint> repainted = batch_->Flush();
+        EXPECT_EQ(std::vector(repainted.begin(), repainted.end()),
+                  (std::vector<RepaintedPoint>{{107, 107, 0x00DD0000}}));
+        EXPECT_EQ(picture_.GetPixel(107, 107), 0x00CD1013u) << "the paint XOR the background XOR the frame's colour";
+        EXPECT_TRUE(batch_->Owes());
+
+        areas_->fails = nullptr;
+        const ColorRef last = paintedAgain ? 0x00CC0000 : 0x00DD0000;
+        if (paintedAgain) {
+            picture_.SetPixel(107, 107, last);
+        }
+        batch_->Prepare({});
+        EXPECT_EQ(batch_->GetPixel(107, 107), last) << "the frame sees the paint";
+        batch_->Flush();
+        EXPECT_EQ(picture_.GetPixel(105, 105), 0x00000002u);
+        EXPECT_EQ(picture_.GetPixel(107, 107), last);
+        EXPECT_FALSE(batch_->Owes());
+    }
+}
+
 // While the screen cannot be read at all, a frame sees what the last frames left at the points
 // they wrote, and the restores it makes there are owed; nothing else is read or written. Once the
 // screen can be read again they are made, but where another program painted meanwhile.
