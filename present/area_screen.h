@@ -31,6 +31,8 @@ inline constexpr ScreenFormat kTrueColor{8, 8, 8};
 inline constexpr ScreenFormat kHighColor565{5, 6, 5};
 inline constexpr ScreenFormat kHighColor555{5, 5, 5};
 
+class WriteSteps;
+
 // The screen as rectangles, all a batched surface needs of it; reads and flips are made inside the
 // screen. None of these calls keeps any state of a frame: what to write, and what was seen, is the
 // caller's.
@@ -50,4 +52,7 @@ public:
     virtual void BeginWrite(std::span<const PixelRect> /*written*/) {}
     // Every flip made so far is on the screen when this returns.
     virtual void EndWrite() = 0;
+    // Who is told each step of the write-backs made on this screen (write_steps.h); none but a
+    // test's or a benchmark's screen.
+    virtual WriteSteps* TellStepsTo() { return nullptr; }
 };

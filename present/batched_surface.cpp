@@ -5,7 +5,7 @@
 #include "renderer.h"
 
 BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const CallCost& copyCost)
-    : screen_(std::move(screen)), copyCost_(copyCost), writeBack_(copyCost)
+    : screen_(std::move(screen)), copyCost_(copyCost), writeBack_(copyCost, screen_->TellStepsTo())
 {
 }
 

@@ -7,6 +7,9 @@ std::span<const WriteBack::Point> WriteBack::Run(AreaScreen& screen, const Scree
                                                  std::span<const PixelRect> written)
 {
     points_.clear();
+    if (steps_ != nullptr) {
+        steps_->Begin(area, written);
+    }
     screen.BeginWrite(written);
     const auto width = static_cast<std::size_t>(area.Width());
     // Pieces are planned as copies are: a look is a copy's call, and what a flip sends is little
@@ -25,6 +28,7 @@ std::span<const WriteBack::Point> WriteBack::Run(AreaScreen& screen, const Scree
         }
         WritePiece(screen, format, piece, std::span(points_).subspan(first));
     }
+    Tell(WriteStep::End, area);
     screen.EndWrite();
     return points_;
 }
@@ -35,8 +39,15 @@ std::size_t WriteBack::InPiece(const PixelRect& piece, const Point& p) const
            static_cast<std::size_t>(p.x - piece.left);
 }
 
-bool WriteBack::FlipPoints(AreaScreen& screen, const PixelRect& piece, std::span<Point> points, State state,
-                           State after)
+void WriteBack::Tell(WriteStep step, const PixelRect& rect)
+{
+    if (steps_ != nullptr) {
+        steps_->Next(step, rect);
+    }
+}
+
+bool WriteBack::FlipPoints(AreaScreen& screen, WriteStep step, const PixelRect& piece, std::span<Point> points,
+                           State state, State after)
 {
     if (std::none_of(points.begin(), points.end(), [state](const Point& p) { return p.state == state; })) {
         return true;
@@ -47,6 +58,7 @@ bool WriteBack::FlipPoints(AreaScreen& screen, const PixelRect& piece, std::span
             change_[InPiece(piece, p)] = p.copied ^ p.wanted;
         }
     }
+    Tell(step, piece);
     if (!screen.Flip(piece, change_.data())) {
         return false;
     }
@@ -67,6 +79,7 @@ void WriteBack::WritePiece(AreaScreen& screen, const ScreenFormat& format, const
         }
     };
     look_.resize(static_cast<std::size_t>(piece.Size()));
+    Tell(WriteStep::LookBefore, piece);
     if (!screen.Read(piece, look_.data())) {
         setUnsure(State::ToWrite);
         return;
@@ -81,16 +94,17 @@ void WriteBack::WritePiece(AreaScreen& screen, const ScreenFormat& format, const
     if (std::none_of(points.begin(), points.end(), [](const Point& p) { return p.state == State::ToWrite; })) {
         return;
     }
-    if (!FlipPoints(screen, piece, points, State::ToWrite, State::Flipped)) {
+    if (!FlipPoints(screen, WriteStep::Flip, piece, points, State::ToWrite, State::Flipped)) {
         setUnsure(State::ToWrite);
         return;
     }
     bool takeBack = true;
     for (int look = 0; look < kLooksAfterAFlip && takeBack; ++look) {
+        Tell(WriteStep::LookAfter, piece);
         if (!screen.Read(piece, look_.data())) {
             // Taken back unseen, a flipped point shows again what it showed before the flip,
             // whatever was painted there, and is written again later.
-            FlipPoints(screen, piece, points, State::Flipped, State::Unsure);
+            FlipPoints(screen, WriteStep::TakeBack, piece, points, State::Flipped, State::Unsure);
             setUnsure(State::Flipped);
             break;
         }
@@ -121,7 +135,7 @@ void WriteBack::WritePiece(AreaScreen& screen, const ScreenFormat& format, const
                 break;
             }
         }
-        if (takeBack && !FlipPoints(screen, piece, points, State::ToTakeBack, State::TakenBack)) {
+        if (takeBack && !FlipPoints(screen, WriteStep::TakeBack, piece, points, State::ToTakeBack, State::TakenBack)) {
             break;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "area_plan.h"
 #include "area_screen.h"
+#include "write_steps.h"
 
 // Puts the points a frame wrote in one area back on the screen, piece by piece near them, without
 // overwriting what another program paints meanwhile. Each piece:
@@ -28,7 +29,8 @@
 //    look sees them. When the flip fails they stay ToTakeBack, showing their paint XOR the change,
 //    neither the paint nor the frame's colour, and the looks end: the caller takes them back later.
 // A point still TakenBack after the last look is left to its paint. Colours are compared as the
-// screen stores them.
+// screen stores them. Each step is told to the write-back's WriteSteps, if it has one, before its
+// call.
 class WriteBack {
 public:
     static constexpr int kLooksAfterAFlip = 3;
@@ -45,7 +47,7 @@ public:
         ColorRef color = 0;
     };
 
-    explicit WriteBack(const CallCost& pieceCost) : pieceCost_(pieceCost) {}
+    explicit WriteBack(const CallCost& pieceCost, WriteSteps* steps = nullptr) : pieceCost_(pieceCost), steps_(steps) {}
 
     // Writes the points of `area` in the rectangles `written` (disjoint, inside the area), whose
     // copy and frame colours are given row by row for the whole area, and ends the write. Each
@@ -56,11 +58,16 @@ public:
 private:
     // The points of `points` in `piece`, with their place in the piece's looks.
     void WritePiece(AreaScreen& screen, const ScreenFormat& format, const PixelRect& piece, std::span<Point> points);
-    // Flips the change of the points in `state`, which become `after`. False when the flip failed.
-    bool FlipPoints(AreaScreen& screen, const PixelRect& piece, std::span<Point> points, State state, State after);
+    // Flips the change of the points in `state`, which become `after`, as the step given. False when
+    // the flip failed.
+    bool FlipPoints(AreaScreen& screen, WriteStep step, const PixelRect& piece, std::span<Point> points, State state,
+                    State after);
+    // Tells the step to steps_, if there is one.
+    void Tell(WriteStep step, const PixelRect& rect);
     std::size_t InPiece(const PixelRect& piece, const Point& p) const;
 
     CallCost pieceCost_;
+    WriteSteps* steps_;
     AreaPlanner planner_;
     std::vector<Point> points_;
     std::vector<ColorRef> look_;
