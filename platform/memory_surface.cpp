@@ -23,18 +23,27 @@ void MemorySurface::SetPixel(int x, int y, ColorRef color)
     }
 }
 
-bool MemoryAreaScreen::Begin(Call call, const PixelRect& rect)
+void MemoryAreaScreen::Next(WriteStep step, const PixelRect& rect)
 {
+    told_.Tell(step, rect);
     if (beforeCall) {
-        beforeCall(call, rect);
+        beforeCall(step, rect);
     }
-    return !fails || !fails(call, rect);
+}
+
+bool MemoryAreaScreen::Begin(ToldStep::Call call, const PixelRect& rect)
+{
+    const Step step = told_.Take(call, rect);
+    if (!step && beforeCall) {
+        beforeCall(step, rect);
+    }
+    return !fails || !fails(step, rect);
 }
 
 bool MemoryAreaScreen::Read(const PixelRect& rect, ColorRef* pixels)
 {
     ++reads;
-    if (!Begin(Call::Read, rect)) {
+    if (!Begin(ToldStep::Call::Read, rect)) {
         return false;
     }
     pixelsRead += rect.Size();
@@ -51,11 +60,10 @@ bool MemoryAreaScreen::Read(const PixelRect& rect, ColorRef* pixels)
 bool MemoryAreaScreen::Flip(const PixelRect& rect, const ColorRef* change)
 {
     ++flips;
-    if (!Begin(flipped_ && rect == lastFlip_ ? Call::FlipAgain : Call::Flip, rect)) {
+    if (!Begin(ToldStep::Call::Flip, rect)) {
         return false;
     }
     flipped_ = true;
-    lastFlip_ = rect;
     for (std::int32_t y = rect.top; y < rect.bottom; ++y) {
         for (std::int32_t x = rect.left; x < rect.right; ++x, ++change) {
             if (*change != 0 && picture_.Contains(x, y)) {
@@ -69,6 +77,7 @@ bool MemoryAreaScreen::Flip(const PixelRect& rect, const ColorRef* change)
 
 void MemoryAreaScreen::EndWrite()
 {
+    told_.Take(ToldStep::Call::EndWrite);
     writes += flipped_ ? 1 : 0;
     flipped_ = false;
 }

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "area_screen.h"
 #include "pixel_surface.h"
+#include "told_step.h"
+#include "write_steps.h"
 
 // A picture in memory that behaves like the screen: reads outside give kInvalidColor, writes
 // outside are ignored.
@@ -30,8 +33,9 @@ private:
 };
 
 // The picture in memory as whole areas, for a BatchedSurface, storing colours in a format of its
-// own as a screen does, and counting the calls it is given.
-class MemoryAreaScreen final : public AreaScreen {
+// own as a screen does, and counting the calls it is given. Its write-backs tell it their steps, and
+// it knows each call by the step told for it.
+class MemoryAreaScreen final : public AreaScreen, public WriteSteps {
 public:
     explicit MemoryAreaScreen(MemorySurface& picture, ScreenFormat stores = kTrueColor)
         : format(stores), picture_(picture)
@@ -43,15 +47,22 @@ public:
     bool Read(const PixelRect& rect, ColorRef* pixels) override;
     bool Flip(const PixelRect& rect, const ColorRef* change) override;
     void EndWrite() override;
+    WriteSteps* TellStepsTo() override { return this; }
+    void Next(WriteStep step, const PixelRect& rect) override;
 
-    // The kinds of call; FlipAgain flips the rectangle the write flipped last, as a take-back does.
-    enum class Call { Read, Flip, FlipAgain };
+    // The step of a call: the one told for it, or none for a read that no write-back told, a copy in
+    // or a read between frames.
+    using Step = std::optional<WriteStep>;
+    // The step told for the next call.
+    Step StepTold() const { return told_.Peek(); }
+    // Calls that were not the step told for them, and steps told with no call after them.
+    int Missteps() const { return told_.Amiss(); }
 
     ScreenFormat format;
-    // Each call as it comes, before it is made: another window may paint in `beforeCall`, and a
-    // call for which `fails` answers true fails.
-    std::function<void(Call call, const PixelRect& rect)> beforeCall;
-    std::function<bool(Call call, const PixelRect& rect)> fails;
+    // Each call with its step, before it is made: another window may paint in `beforeCall`, and a
+    // read or a flip for which `fails` answers true fails. An EndWrite comes with its area.
+    std::function<void(Step step, const PixelRect& rect)> beforeCall;
+    std::function<bool(Step step, const PixelRect& rect)> fails;
     int reads = 0;
     std::int64_t pixelsRead = 0;
     int flips = 0;
@@ -59,9 +70,10 @@ public:
     int writes = 0;                 // the ends of writes that flipped something
 
 private:
-    bool Begin(Call call, const PixelRect& rect);
+    // Runs the hooks for a read or a flip; false when it fails.
+    bool Begin(ToldStep::Call call, const PixelRect& rect);
 
     MemorySurface& picture_;
-    PixelRect lastFlip_;
+    ToldStep told_;
     bool flipped_ = false;
 };

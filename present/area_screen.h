@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 
 #include "pixel_surface.h"
 
@@ -48,8 +47,6 @@ public:
     // screen's own: a point whose change is zero stays as it is, whatever is painted there. False
     // when nothing was flipped.
     virtual bool Flip(const PixelRect& rect, const ColorRef* change) = 0;
-    // A write-back of the points in `written` begins; the reads until its EndWrite are its looks.
-    virtual void BeginWrite(std::span<const PixelRect> /*written*/) {}
     // Every flip made so far is on the screen when this returns.
     virtual void EndWrite() = 0;
     // Who is told each step of the write-backs made on this screen (write_steps.h); none but a

@@ -10,7 +10,6 @@ std::span<const WriteBack::Point> WriteBack::Run(AreaScreen& screen, const Scree
     if (steps_ != nullptr) {
         steps_->Begin(area, written);
     }
-    screen.BeginWrite(written);
     const auto width = static_cast<std::size_t>(area.Width());
     // Pieces are planned as copies are: a look is a copy's call, and what a flip sends is little
     // more than the written points, however far apart they lie in the area.

@@ -87,6 +87,7 @@ TestPlatform::Counts TestPlatform::CountsLocked() const
     counts.pixelWrites = pixelWrites_;
     counts.copiesIn = copiesIn_;
     counts.copiesOut = copiesOut_;
+    counts.missteps = missteps_;
     counts.pixelsCopiedIn = pixelsCopiedIn_;
     return counts;
 }

@@ -134,17 +134,18 @@ public:
     // When each wait of the workers of one kind returned, which is when their ticks began.
     std::vector<TickTime> TickStarts(Kind kind);
     // Runs on the worker's thread in each write-back of a batched screen, with the area and the
-    // points the frame's write-backs have put back so far: another window painting between the
-    // copy and the write. Either as the write-back is staged, before its looks, or as each piece
-    // is written, after the look that decided it (the area is the piece).
+    // points the frame's write-backs put back, this one's included: another window painting between
+    // the copy and the write. Either as the write-back begins, before its looks, or just before each
+    // piece's flip, after the look that decided it (the area is the piece).
     using WriteHook = std::function<void(const PixelRect& area, std::span<const PixelRect> frameWrites)>;
     enum class WriteMoment { BeforeTheLooks, BetweenLookAndWrite };
     void OnBeforeWrite(WriteHook hook, WriteMoment moment = WriteMoment::BeforeTheLooks);
 
     // How the batched screen stores colours, for the screens lent from then on.
     void SetScreenFormat(const ScreenFormat& format);
-    // Which calls of the batched screen fail: asked of every call, with the step of the frame it
-    // makes. Unset, none fails.
+    // Which calls of the batched screen fail: asked of every read and flip, with the step of the
+    // frame it makes as the write-back told it (a read it did not tell is a copy in). Unset, none
+    // fails.
     enum class ScreenStep { CopyIn, LookBefore, Flip, LookAfter, TakeBack };
     using CallFails = std::function<bool(ScreenStep step)>;
     void FailScreenCalls(CallFails fails);
@@ -191,6 +192,9 @@ public:
         // Calls from a worker after a newer worker of its kind has made its first call: two
         // workers of one kind were at work together.
         int interleavings = 0;
+        // Calls of the batched screen that were not the step its write-back told for them, and
+        // steps told with no call after them.
+        int missteps = 0;
 
         int ScreenCalls() const { return pixelReads + pixelWrites + copiesIn + copiesOut; }
     };
@@ -293,6 +297,7 @@ private:
     std::atomic<int> copiesIn_{0};
     std::atomic<int> copiesOut_{0};
     std::atomic<std::int64_t> pixelsCopiedIn_{0};
+    std::atomic<int> missteps_{0};
     bool freeRunning_ = false;
     std::uint64_t wakeGeneration_ = 0;
     int sleepersSinceWake_ = 0;

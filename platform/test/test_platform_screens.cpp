@@ -31,35 +31,36 @@ private:
     TestPlatform& owner_;
 };
 
-// The picture as whole areas, the batched view's screen; destroyed with the view. Reads outside
-// a write-back are the frame's copies; those inside it are its looks. The points each write-back
-// puts back are noted for the frame, so that a painter during a write-back knows them.
-class TestPlatform::LentAreas final : public AreaScreen {
+// The picture as whole areas, the batched view's screen; destroyed with the view. Each
+// write-back tells it its steps: a read told for none is one of the frame's copies. The points each
+// write-back puts back, as it tells them, are noted for the frame, so that a painter during a
+// write-back knows them.
+class TestPlatform::LentAreas final : public AreaScreen, public WriteSteps {
 public:
     explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_, owner.format_)
     {
-        areas_.beforeCall = [this](MemoryAreaScreen::Call call, const PixelRect& rect) {
-            if (call == MemoryAreaScreen::Call::Read && writingBack_ && !looked_) {
-                looked_ = true;
-                RunHook(WriteMoment::BeforeTheLooks, rect);
-            } else if (call == MemoryAreaScreen::Call::Flip) {
+        areas_.beforeCall = [this](MemoryAreaScreen::Step step, const PixelRect& rect) {
+            if (step == WriteStep::Flip) {
                 RunHook(WriteMoment::BetweenLookAndWrite, rect);
             }
         };
-        areas_.fails = [this](MemoryAreaScreen::Call call, const PixelRect& rect) {
-            const ScreenStep step = StepOf(call, rect);
+        areas_.fails = [this](MemoryAreaScreen::Step step, const PixelRect&) {
             std::lock_guard lock(owner_.mutex_);
-            return owner_.callsFail_ && owner_.callsFail_(step);
+            return owner_.callsFail_ && owner_.callsFail_(StepOf(step));
         };
     }
-    ~LentAreas() override { owner_.GiveBack(); }
+    ~LentAreas() override
+    {
+        NoteMissteps();
+        owner_.GiveBack();
+    }
     LentAreas(const LentAreas&) = delete;
     LentAreas& operator=(const LentAreas&) = delete;
 
     ScreenFormat Format() override { return areas_.Format(); }
     bool Read(const PixelRect& rect, ColorRef* pixels) override
     {
-        if (!writingBack_) {
+        if (!areas_.StepTold()) {
             if (frameEnded_) {
                 owner_.frameWrites_.clear();
                 frameEnded_ = false;
@@ -73,16 +74,7 @@ public:
     bool Flip(const PixelRect& rect, const ColorRef* change) override
     {
         owner_.RecordAreaCall(AreaCall::Kind::Flip, rect);
-        const bool flipped = areas_.Flip(rect, change);
-        flipped_ = true;
-        lastFlip_ = rect;
-        return flipped;
-    }
-    void BeginWrite(std::span<const PixelRect> written) override
-    {
-        owner_.frameWrites_.insert(owner_.frameWrites_.end(), written.begin(), written.end());
-        writingBack_ = true;
-        looked_ = false;
+        return areas_.Flip(rect, change);
     }
     void EndWrite() override
     {
@@ -90,11 +82,16 @@ public:
         areas_.EndWrite();
         owner_.copiesOut_.fetch_add(areas_.writes - before, std::memory_order_relaxed);
         owner_.RecordAreaCall(AreaCall::Kind::EndWrite, {});
-        writingBack_ = false;
-        looked_ = false;
-        flipped_ = false;
+        NoteMissteps();
         frameEnded_ = true;
     }
+    WriteSteps* TellStepsTo() override { return this; }
+    void Begin(const PixelRect& area, std::span<const PixelRect> written) override
+    {
+        owner_.frameWrites_.insert(owner_.frameWrites_.end(), written.begin(), written.end());
+        RunHook(WriteMoment::BeforeTheLooks, area);
+    }
+    void Next(WriteStep step, const PixelRect& rect) override { areas_.Next(step, rect); }
 
 private:
     void RunHook(WriteMoment moment, const PixelRect& area)
@@ -111,29 +108,34 @@ private:
         }
     }
 
-    // Within a write-back a piece is looked at, flipped and looked at again, and flipped again
-    // to take points back: the calls after its flip are on the rectangle flipped.
-    ScreenStep StepOf(MemoryAreaScreen::Call call, const PixelRect& rect) const
+    // The step of a read or a flip as the test names it; one that no write-back told is a copy in.
+    static ScreenStep StepOf(MemoryAreaScreen::Step step)
     {
-        switch (call) {
-        case MemoryAreaScreen::Call::Read:
-            return !writingBack_                   ? ScreenStep::CopyIn
-                   : flipped_ && rect == lastFlip_ ? ScreenStep::LookAfter
-                                                   : ScreenStep::LookBefore;
-        case MemoryAreaScreen::Call::Flip:
+        switch (step.value_or(WriteStep::End)) {
+        case WriteStep::LookBefore:
+            return ScreenStep::LookBefore;
+        case WriteStep::Flip:
             return ScreenStep::Flip;
-        case MemoryAreaScreen::Call::FlipAgain:
+        case WriteStep::LookAfter:
+            return ScreenStep::LookAfter;
+        case WriteStep::TakeBack:
             return ScreenStep::TakeBack;
+        case WriteStep::End: // no read or flip
+            break;
         }
         return ScreenStep::CopyIn;
     }
 
+    // Hands the platform the missteps not handed yet.
+    void NoteMissteps()
+    {
+        owner_.missteps_.fetch_add(areas_.Missteps() - noted_, std::memory_order_relaxed);
+        noted_ = areas_.Missteps();
+    }
+
     TestPlatform& owner_;
     MemoryAreaScreen areas_;
-    bool writingBack_ = false;
-    bool looked_ = false;
-    bool flipped_ = false;
-    PixelRect lastFlip_;
+    int noted_ = 0;
     // A write-back has ended: the next copy begins another frame.
     bool frameEnded_ = false;
 };

@@ -17,7 +17,7 @@ namespace {
 constexpr PixelRect kBounds{0, 0, 400, 300};
 constexpr ColorRef kBackground = 0x00101010;
 
-using Call = MemoryAreaScreen::Call;
+using Step = MemoryAreaScreen::Step;
 
 class BatchedSurfaceTest : public ::testing::Test {
 protected:
@@ -39,11 +39,14 @@ protected:
         }
     }
 
-    // Runs `paint` before the n-th call of the kind (counted from 1) from now on.
-    void PaintBefore(Call kind, int n, std::function<void()> paint)
+    // Every call was the step the write-back told for it.
+    void TearDown() override { EXPECT_EQ(areas_->Missteps(), 0); }
+
+    // Runs `paint` before the n-th call of the step (counted from 1) from now on.
+    void PaintBefore(WriteStep kind, int n, std::function<void()> paint)
     {
-        areas_->beforeCall = [kind, n, paint = std::move(paint), seen = 0](Call call, const PixelRect&) mutable {
-            if (call == kind && ++seen == n) {
+        areas_->beforeCall = [kind, n, paint = std::move(paint), seen = 0](Step step, const PixelRect&) mutable {
+            if (step == kind && ++seen == n) {
                 paint();
             }
         };
@@ -71,7 +74,7 @@ TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAr
     EXPECT_EQ(batch_->GetPixel(102, 103), 0x00000003u) << "a read after a write sees the write";
     EXPECT_EQ(batch_->GetPixel(105, 105), 0x00101010u) << "a frame reads its copy";
     // Painted just before the write-back's look: the last moment the look can see.
-    PaintBefore(Call::Read, 1, [this] {
+    PaintBefore(WriteStep::LookBefore, 1, [this] {
         picture_.SetPixel(103, 103, 0x00DD0000); // beside a written pixel
         picture_.SetPixel(102, 103, 0x00EE0000); // written by the frame
     });
@@ -120,7 +123,7 @@ TEST_F(BatchedSurfaceTest, AWriteBackIsLookedAtAndWrittenPieceByPieceNearItsPoin
 TEST_F(BatchedSurfaceTest, APaintBetweenALookAndItsWriteIsTakenBackAndNamed)
 {
     FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}, {107, 107, 0x00000003}});
-    PaintBefore(Call::Flip, 1, [this] {
+    PaintBefore(WriteStep::Flip, 1, [this] {
         picture_.SetPixel(102, 103, 0x00EE0000);
         picture_.SetPixel(104, 104, 0x00DD0000);
         picture_.SetPixel(107, 107, 0x00000003);
@@ -146,10 +149,10 @@ TEST_F(BatchedSurfaceTest, APaintJustBeforeATakeBackIsSeenByTheNextLook)
     FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}, {107, 107, 0x00000003}});
     int takeBacks = 0;
     const int copied = areas_->reads;
-    areas_->beforeCall = [&](Call call, const PixelRect&) {
-        if (call == Call::Flip) {
+    areas_->beforeCall = [&](Step step, const PixelRect&) {
+        if (step == WriteStep::Flip) {
             picture_.SetPixel(102, 103, 0x00EE0000);
-        } else if (call == Call::FlipAgain && ++takeBacks == 1) {
+        } else if (step == WriteStep::TakeBack && ++takeBacks == 1) {
             picture_.SetPixel(102, 103, 0x00DD0000);
             picture_.SetPixel(105, 105, 0x00CC0000);
         }
@@ -173,27 +176,27 @@ TEST_F(BatchedSurfaceTest, AWriteBackThatFailsIsOwedAndMadeAtTheNextFrame)
 {
     struct Case {
         const char* name;
-        Call fails;
+        WriteStep fails;
         int nth;
     };
     const Case cases[] = {
-        {"the look before", Call::Read, 1},
-        {"the flip", Call::Flip, 1},
-        {"the look after the flip", Call::Read, 2},
+        {"the look before", WriteStep::LookBefore, 1},
+        {"the flip", WriteStep::Flip, 1},
+        {"the look after the flip", WriteStep::LookAfter, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::fill(picture_.Pixels().begin(), picture_.Pixels().end(), kBackground);
         FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}, {107, 107, 0x00000003}});
         picture_.SetPixel(102, 103, 0x00EE0000);
-        areas_->beforeCall = [this, painted = false](Call call, const PixelRect&) mutable {
-            if (call == Call::Flip && !painted) {
+        areas_->beforeCall = [this, painted = false](Step step, const PixelRect&) mutable {
+            if (step == WriteStep::Flip && !painted) {
                 painted = true;
                 picture_.SetPixel(107, 107, 0x00DD0000);
             }
         };
-        areas_->fails = [&c, seen = 0](Call call, const PixelRect&) mutable {
-            return call == c.fails && ++seen == c.nth;
+        areas_->fails = [&c, seen = 0](Step step, const PixelRect&) mutable {
+            return step == c.fails && ++seen == c.nth;
         };
         batch_->Flush();
         areas_->fails = nullptr;
@@ -219,8 +222,8 @@ TEST_F(BatchedSurfaceTest, ATakeBackThatFailsIsNamedWithItsPaintAndMadeAtTheNext
         SCOPED_TRACE(paintedAgain ? "painted again before the next frame" : "left as painted");
         std::fill(picture_.Pixels().begin(), picture_.Pixels().end(), kBackground);
         FrameWrites({{105, 105, 0x00000002}, {107, 107, 0x00000003}});
-        PaintBefore(Call::Flip, 1, [this] { picture_.SetPixel(107, 107, 0x00DD0000); });
-        areas_->fails = [](Call call, const PixelRect&) { return call == Call::FlipAgain; };
+        PaintBefore(WriteStep::Flip, 1, [this] { picture_.SetPixel(107, 107, 0x00DD0000); });
+        areas_->fails = [](Step step, const PixelRect&) { return step == WriteStep::TakeBack; };
         const std::span<const RepaintedPoint> repainted = batch_->Flush();
         EXPECT_EQ(std::vector(repainted.begin(), repainted.end()),
                   (std::vector<RepaintedPoint>{{107, 107, 0x00DD0000}}));
@@ -249,7 +252,7 @@ TEST_F(BatchedSurfaceTest, WhileTheScreenCannotBeReadTheRestoresAreOwed)
     FrameWrites({{102, 103, 0x00000001}, {105, 105, 0x00000002}});
     batch_->Flush();
     bool failing = true;
-    areas_->fails = [&failing](Call, const PixelRect&) { return failing; };
+    areas_->fails = [&failing](Step, const PixelRect&) { return failing; };
     for (int frame = 0; frame < 3; ++frame) {
         const PixelRect area{100, 100, 110, 110};
         batch_->Prepare({&area, 1});
@@ -371,7 +374,7 @@ TEST_F(BatchedSurfaceTest, APointOutsideEveryAreaIsCopiedAloneAndOutsideTheScree
 // A copy that fails is neither read nor written: nothing reaches the screen that was not read.
 TEST_F(BatchedSurfaceTest, AnAreaThatCannotBeCopiedReadsInvalidAndPutsNothingBack)
 {
-    areas_->fails = [](Call, const PixelRect&) { return true; };
+    areas_->fails = [](Step, const PixelRect&) { return true; };
     const PixelRect area{10, 10, 20, 20};
     batch_->Prepare({&area, 1});
     EXPECT_EQ(batch_->GetPixel(12, 12), kInvalidColor);

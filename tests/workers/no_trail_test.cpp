@@ -280,6 +280,7 @@ std::int64_t RunBatchedScene(std::uint32_t seed, Prepare prepare)
     EXPECT_TRUE(g_sparks.empty()) << g_sparks.size() << " sparks still alive";
     EXPECT_FALSE(scene.RenderScreen().Sink().Owes());
     EXPECT_TRUE(SamePicture(platform.Screen().Pixels(), truth));
+    EXPECT_EQ(platform.GetCounts().missteps, 0) << "calls that were not the step the write-back told";
     return shown;
 }
 

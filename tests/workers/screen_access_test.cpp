@@ -79,6 +79,7 @@ std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t
         EXPECT_TRUE(OneCopyAndOneWriteBack(platform.TakeAreaCalls())) << "frame " << frames.size();
         frames.push_back({platform.Screen().Pixels(), g_sparks});
     }
+    EXPECT_EQ(platform.GetCounts().missteps, 0) << "calls that were not the step the write-back told";
     g_sparks.clear();
     return frames;
 }
