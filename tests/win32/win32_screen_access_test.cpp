@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -21,6 +20,7 @@
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
+#include "told_step.h"
 #include "win32_platform.h"
 #include "win32_test_support.h"
 #include "workers.h"
@@ -67,9 +67,9 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
 
 // The real screen with another program painting points the moment each piece of a write-back is
 // flipped, after the look that decided it, or the moment a flip is first taken back, after the
-// look that found it painted: the points in the piece then, the others as the write-back ends. A
-// take-back flips again the rectangle flipped last.
-class PaintingAtWrites final : public AreaScreen {
+// look that found it painted: the points in the piece then, the others as the write-back ends. The
+// write-back tells it each step before its call.
+class PaintingAtWrites final : public AreaScreen, public WriteSteps {
 public:
     PaintingAtWrites() : inner_(TakeScreenAreas()), painter_(TakeScreenAreas()) {}
 
@@ -82,20 +82,24 @@ public:
 
     ScreenFormat Format() override { return inner_->Format(); }
     bool Read(const PixelRect& rect, ColorRef* pixels) override { return inner_->Read(rect, pixels); }
-    bool Flip(const PixelRect& rect, const ColorRef* change) override
+    bool Flip(const PixelRect& rect, const ColorRef* change) override { return inner_->Flip(rect, change); }
+    void EndWrite() override { inner_->EndWrite(); }
+    WriteSteps* TellStepsTo() override { return this; }
+    void Next(WriteStep step, const PixelRect& rect) override
     {
-        PaintWithin(rect, flipped_ && rect == lastFlip_);
-        flipped_ = true;
-        lastFlip_ = rect;
-        return inner_->Flip(rect, change);
+        if (step == WriteStep::Flip) {
+            paintedAtFlips += PaintWithin(rect, false);
+        } else if (step == WriteStep::TakeBack) {
+            paintedAtTakeBacks += PaintWithin(rect, true);
+        } else if (step == WriteStep::End) {
+            PaintWithin(kEverywhere, false);
+            PaintWithin(kEverywhere, true);
+        }
     }
-    void EndWrite() override
-    {
-        inner_->EndWrite();
-        flipped_ = false;
-        PaintWithin(kEverywhere, false);
-        PaintWithin(kEverywhere, true);
-    }
+
+    // The points painted just before a flip, and just before a take-back.
+    int paintedAtFlips = 0;
+    int paintedAtTakeBacks = 0;
 
 private:
     static constexpr PixelRect kEverywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
@@ -106,7 +110,8 @@ private:
         bool atTakeBack;
     };
 
-    void PaintWithin(const PixelRect& rect, bool atTakeBack)
+    // Paints the points due in the rectangle; how many.
+    int PaintWithin(const PixelRect& rect, bool atTakeBack)
     {
         const auto due = [&rect, atTakeBack](const Pending& p) {
             return p.atTakeBack == atTakeBack && rect.Contains(p.point.left, p.point.top);
@@ -116,14 +121,12 @@ private:
                 PutOnScreen(*painter_, p.point, &p.color);
             }
         }
-        std::erase_if(pending_, due);
+        return static_cast<int>(std::erase_if(pending_, due));
     }
 
     std::unique_ptr<AreaScreen> inner_;
     std::unique_ptr<AreaScreen> painter_;
     std::vector<Pending> pending_;
-    bool flipped_ = false;
-    PixelRect lastFlip_;
 };
 
 // The write-back's flips: on a patterned screen, exactly the pixels a frame wrote change, however
@@ -179,6 +182,10 @@ TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainte
             surface.Flush();
             ASSERT_EQ(Capture(width, height), expected) << "round " << round;
         }
+        if (inLooksGap) {
+            EXPECT_GT(painting.paintedAtFlips, 0) << "no point painted just before a flip";
+            EXPECT_GT(painting.paintedAtTakeBacks, 0) << "no point painted just before a take-back";
+        }
     }
 }
 
@@ -191,66 +198,46 @@ struct ScreenFailures {
     bool looksAfter = false; // the looks at a piece after its flip
 };
 
-// The real screen, batched as the program has it, with the calls to the screen that `failures`
-// names failing. A read in a write-back is a look; one at the rectangle flipped last, a look
-// after.
-class FailingScreen final : public PixelSurface {
+// The real screen with the calls that `failures` names failing, each known by the step its
+// write-back told for it: a read told for none is a copy in. The calls that were not the step told
+// for them add up in `amiss`.
+class FailingAreas final : public AreaScreen, public WriteSteps {
 public:
-    explicit FailingScreen(const ScreenFailures& failures)
+    FailingAreas(const ScreenFailures& failures, int& amiss)
+        : failures_(failures), amiss_(amiss), inner_(TakeScreenAreas())
     {
-        auto areas = std::make_unique<Areas>(failures);
-        areas_ = areas.get();
-        inner_.emplace(std::move(areas), kScreenCopyCost);
     }
+    ~FailingAreas() override { amiss_ += told_.Amiss(); }
+    FailingAreas(const FailingAreas&) = delete;
+    FailingAreas& operator=(const FailingAreas&) = delete;
 
-    ColorRef GetPixel(int x, int y) override { return inner_->GetPixel(x, y); }
-    void SetPixel(int x, int y, ColorRef color) override { inner_->SetPixel(x, y, color); }
-    void Prepare(std::span<const PixelRect> areas) override { inner_->Prepare(areas); }
-    std::span<const RepaintedPoint> Flush() override
+    ScreenFormat Format() override { return inner_->Format(); }
+    bool Read(const PixelRect& rect, ColorRef* pixels) override
     {
-        areas_->writingBack = true;
-        const std::span<const RepaintedPoint> repainted = inner_->Flush();
-        areas_->writingBack = false;
-        return repainted;
+        const std::optional<WriteStep> step = told_.Take(ToldStep::Call::Read, rect);
+        const bool fails = !step                          ? failures_.copies
+                           : step == WriteStep::LookAfter ? failures_.looksAfter
+                                                          : failures_.looksBefore;
+        return !fails && inner_->Read(rect, pixels);
     }
-    bool Owes() const override { return inner_->Owes(); }
+    bool Flip(const PixelRect& rect, const ColorRef* change) override
+    {
+        told_.Take(ToldStep::Call::Flip, rect);
+        return !failures_.flips && inner_->Flip(rect, change);
+    }
+    void EndWrite() override
+    {
+        told_.Take(ToldStep::Call::EndWrite);
+        inner_->EndWrite();
+    }
+    WriteSteps* TellStepsTo() override { return this; }
+    void Next(WriteStep step, const PixelRect& rect) override { told_.Tell(step, rect); }
 
 private:
-    class Areas final : public AreaScreen {
-    public:
-        explicit Areas(const ScreenFailures& failures) : failures_(failures), inner_(TakeScreenAreas()) {}
-
-        ScreenFormat Format() override { return inner_->Format(); }
-        bool Read(const PixelRect& rect, ColorRef* pixels) override
-        {
-            const bool lookAfter = flipped_ && rect == lastFlip_;
-            const bool fails = !writingBack ? failures_.copies
-                                            : (lookAfter ? failures_.looksAfter : failures_.looksBefore);
-            return !fails && inner_->Read(rect, pixels);
-        }
-        bool Flip(const PixelRect& rect, const ColorRef* change) override
-        {
-            flipped_ = true;
-            lastFlip_ = rect;
-            return !failures_.flips && inner_->Flip(rect, change);
-        }
-        void EndWrite() override
-        {
-            inner_->EndWrite();
-            flipped_ = false;
-        }
-
-        bool writingBack = false;
-
-    private:
-        const ScreenFailures& failures_;
-        std::unique_ptr<AreaScreen> inner_;
-        bool flipped_ = false;
-        PixelRect lastFlip_;
-    };
-
-    Areas* areas_ = nullptr;
-    std::optional<BatchedSurface> inner_;
+    const ScreenFailures& failures_;
+    int& amiss_;
+    std::unique_ptr<AreaScreen> inner_;
+    ToldStep told_;
 };
 
 // A click burst on a patterned screen whose calls fail for one frame or a run of frames while
@@ -288,7 +275,10 @@ TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSpar
         std::vector<ColorRef> expected = Capture(width, height);
         ScreenFailures failures;
         PlayedMouse platform(real);
-        ScreensFrom sinks([&failures] { return std::make_unique<FailingScreen>(failures); });
+        int amiss = 0;
+        ScreensFrom sinks([&failures, &amiss] {
+            return std::make_unique<BatchedSurface>(std::make_unique<FailingAreas>(failures, amiss), kScreenCopyCost);
+        });
         LoadDefaults();
         g_screenSize = {width, height};
         ThrowLoneBurst(width / 2, height / 2, expected[static_cast<std::size_t>(height / 2) * width + width / 2], 4242);
@@ -320,6 +310,8 @@ TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSpar
             left += shown[i] != expected[i] ? 1 : 0;
         }
         EXPECT_EQ(left, 0u) << "points left changed";
+        render.Sink().Release();
+        EXPECT_EQ(amiss, 0) << "calls that were not the step the write-back told";
     }
 }
 
