@@ -115,6 +115,10 @@ void AddFrameFigures(Table& table, const std::vector<FrameRecord>& frames)
                                                                     [](long long sum, const FrameRecord& f) {
                                                                         return sum + f.takenBack;
                                                                     }))));
+    const auto missteps = std::accumulate(frames.begin(), frames.end(), 0LL,
+                                          [](long long sum, const FrameRecord& f) { return sum + f.missteps; });
+    table.Add("write-back calls not the step it told", Format("%lld", missteps), "none",
+              "each look and flip is counted as the step it is", missteps == 0);
     // On a composited Windows desktop the copies and the looks would cost a read-back each; the
     // rest is taken as measured here.
     for (const double readBack : kReadBackMs) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "layer_sink.h"
 #include "renderer.h"
 #include "screen_sink.h"
+#include "told_step.h"
 #include "win32_platform.h"
 
 CountingGdiObjects g_screenObjects;
@@ -19,10 +21,9 @@ using namespace bench;
 
 namespace {
 
-// Passes every call on to the screen it wraps and times it into the frame being recorded. A read
-// is a copy in, or, in a write-back, a look: a piece is looked at, flipped, and looked at again
-// at the rectangle flipped last, which a take-back flips again.
-class MeteredAreas final : public AreaScreen {
+// Passes every call on to the screen it wraps and times it into the frame being recorded, by the
+// step its write-back told for it: a read told for none is a copy in.
+class MeteredAreas final : public AreaScreen, public WriteSteps {
 public:
     MeteredAreas(std::unique_ptr<AreaScreen> inner, FrameRecord& frame) : inner_(std::move(inner)), frame_(frame) {}
 
@@ -30,7 +31,8 @@ public:
     bool Read(const PixelRect& rect, ColorRef* pixels) override
     {
         const auto start = Clock::now();
-        if (!writingBack_) {
+        const std::optional<WriteStep> step = told_.Take(ToldStep::Call::Read, rect);
+        if (!step) {
             const bool read = inner_->Read(rect, pixels);
             const auto end = Clock::now();
             frame_.readMs += Ms(end - start);
@@ -40,16 +42,7 @@ public:
             copiedAt_.push_back(end);
             return read;
         }
-        const bool after = flipped_ && rect == lastFlip_;
-        if (!after) {
-            if (!began_) {
-                began_ = true;
-                for (std::size_t i = 0; i < frame_.areas.size(); ++i) {
-                    if (Intersection(frame_.areas[i], rect) == rect) {
-                        frame_.readToWriteMs = std::max(frame_.readToWriteMs, Ms(start - copiedAt_[i]));
-                    }
-                }
-            }
+        if (step == WriteStep::LookBefore) {
             lookedAt_ = start;
             ++frame_.pieces;
         }
@@ -69,43 +62,51 @@ public:
     }
     bool Flip(const PixelRect& rect, const ColorRef* change) override
     {
-        const bool takeBack = flipped_ && rect == lastFlip_;
+        const std::optional<WriteStep> step = told_.Take(ToldStep::Call::Flip, rect);
         const auto start = Clock::now();
         const bool done = inner_->Flip(rect, change);
         const auto end = Clock::now();
         frame_.writeMs += Ms(end - start);
         ++frame_.flips;
-        if (takeBack && done) {
+        if (step == WriteStep::TakeBack && done) {
             frame_.takenBack += static_cast<int>(
                 std::count_if(change, change + rect.Size(), [](ColorRef c) { return c != 0; }));
         }
-        flipped_ = true;
-        lastFlip_ = rect;
-        wrote_ = !takeBack && done;
+        // The look after it ends the time from the piece's look to its write on the screen.
+        wrote_ = step == WriteStep::Flip && done;
         wroteAt_ = end;
         return done;
     }
     void EndWrite() override
     {
+        told_.Take(ToldStep::Call::EndWrite);
         const auto start = Clock::now();
         inner_->EndWrite();
         frame_.writeMs += Ms(Clock::now() - start);
-        flipped_ = false;
         wrote_ = false;
-        began_ = false;
         ++frame_.writes;
+        frame_.missteps += told_.Amiss() - noted_;
+        noted_ = told_.Amiss();
     }
+    WriteSteps* TellStepsTo() override { return this; }
+    void Begin(const PixelRect& area, std::span<const PixelRect> /*written*/) override
+    {
+        const auto start = Clock::now();
+        const auto copy = std::find(frame_.areas.begin(), frame_.areas.end(), area);
+        if (copy != frame_.areas.end()) {
+            const auto copied = copiedAt_[static_cast<std::size_t>(copy - frame_.areas.begin())];
+            frame_.readToWriteMs = std::max(frame_.readToWriteMs, Ms(start - copied));
+        }
+    }
+    void Next(WriteStep step, const PixelRect& rect) override { told_.Tell(step, rect); }
     void NewFrame() { copiedAt_.clear(); }
-    void WritingBack(bool writing) { writingBack_ = writing; }
 
 private:
     std::unique_ptr<AreaScreen> inner_;
     FrameRecord& frame_;
     std::vector<Clock::time_point> copiedAt_;
-    bool writingBack_ = false;
-    bool began_ = false; // the write-back of an area
-    bool flipped_ = false;
-    PixelRect lastFlip_;
+    ToldStep told_;
+    int noted_ = 0; // of the missteps, those in frames recorded
     Clock::time_point lookedAt_;
     Clock::time_point wroteAt_;
     bool wrote_ = false;
@@ -153,13 +154,7 @@ public:
     bool Owes() const override { return inner_->Owes(); }
     std::span<const RepaintedPoint> Flush() override
     {
-        if (areas_ != nullptr) {
-            areas_->WritingBack(true);
-        }
         const std::span<const RepaintedPoint> repainted = inner_->Flush();
-        if (areas_ != nullptr) {
-            areas_->WritingBack(false);
-        }
         frame_.frameMs = Ms(Clock::now() - start_);
         record_(std::move(frame_));
         frame_ = {};

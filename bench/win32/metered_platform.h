@@ -52,6 +52,7 @@ struct FrameRecord {
     int pieces = 0;    // of the write-backs, each looked at before and after its write
     int flips = 0;     // each piece's write and take-backs
     int takenBack = 0; // points whose write was taken back: another window painted them
+    int missteps = 0;  // calls of the write-backs that were not the step they told
     std::int64_t copied = 0;
     std::vector<PixelRect> boxes; // what the frame named
     std::vector<PixelRect> areas; // the areas copied in
