@@ -31,13 +31,21 @@ WS_EX_NOACTIVATE = 0x8000000
 
 def on_blend(below, shown, target, slack=2):
     """Whether `shown` is `below` blended toward `target` by some fraction, within slack in each
-    channel: what one glow or several, all of the same colour, make of a point."""
-    spans = [t - b for b, t in zip(below, target)]
-    widest = max(range(3), key=lambda c: abs(spans[c]))
-    if spans[widest] == 0:
-        return all(abs(s - b) <= slack for s, b in zip(shown, below))
-    fraction = min(1.0, max(0.0, (shown[widest] - below[widest]) / spans[widest]))
-    return all(abs(b + span * fraction - s) <= slack for b, span, s in zip(below, spans, shown))
+    channel: what one glow or several, all of the same colour, make of a point.
+
+    The compositor rounds each blend to whole steps, and a point that two of the layer's windows
+    cover while one of them moves is blended twice: that rounding stays within 2 steps of the
+    exact blend. Each channel bounds the fraction to an interval; a blend is a fraction in all.
+    """
+    low, high = 0.0, 1.0
+    for b, s, t in zip(below, shown, target):
+        if t == b:
+            if abs(s - b) > slack:
+                return False
+            continue
+        ends = ((s - slack - b) / (t - b), (s + slack - b) / (t - b))
+        low, high = max(low, min(ends)), min(high, max(ends))
+    return low <= high
 
 
 class OverlayCase(unittest.TestCase):
