@@ -164,6 +164,7 @@ fi
 mkfifo "$session/hold"
 exec {hold_fd}<>"$session/hold"
 "${hold[@]}" cmd.exe <"$session/hold" >>"$log" 2>&1 {hold_fd}>&- &
+hold_pid=$!
 # Up to 90 s: with several sessions starting side by side, a desktop has been seen to need over 30.
 desktop_up=$composite
 for _ in $(seq $((900 * (1 - composite)))); do
@@ -173,7 +174,21 @@ for _ in $(seq $((900 * (1 - composite)))); do
   fi
   sleep 0.1
 done
-[ "$desktop_up" = 1 ] || fail "the virtual desktop did not appear"
+if [ "$desktop_up" != 1 ]; then
+  # What there was instead, for the log of the test that needed it.
+  if kill -0 "$hold_pid" 2>/dev/null; then
+    echo "wine_session: the program that holds the desktop still runs" >&2
+  else
+    hold_status=0
+    wait "$hold_pid" || hold_status=$?
+    echo "wine_session: the program that holds the desktop ended with exit code $hold_status" >&2
+  fi
+  echo "wine_session: the X windows:" >&2
+  xwininfo -root -children 2>&1 | sed 's/^/  /' >&2 || true
+  echo "wine_session: the end of $log:" >&2
+  tail -n 40 "$log" | sed 's/^/  /' >&2
+  fail "the virtual desktop did not appear"
+fi
 
 elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
 kind=desktop
