@@ -42,6 +42,10 @@ def poll(read, done, timeout=10.0, interval=0.1):
 
 
 def run(command, timeout=60, **kwargs):
+    """Runs a tool to its end. Tesseract runs on one thread: its OpenMP threads wait for each
+    other by spinning, which on a machine whose every core is busy makes a read of the menu take
+    up to a minute instead of a fifth of a second."""
+    kwargs.setdefault("env", dict(os.environ, OMP_THREAD_LIMIT="1"))
     return subprocess.run(command, check=True, timeout=timeout, **kwargs)
 
 
