@@ -165,6 +165,12 @@ mkfifo "$session/hold"
 exec {hold_fd}<>"$session/hold"
 "${hold[@]}" cmd.exe <"$session/hold" >>"$log" 2>&1 {hold_fd}>&- &
 hold_pid=$!
+# The desktop itself is started by name too. A program that needs the desktop starts it and gives
+# up waiting after a while; on a busy machine cmd.exe has been seen to run on with no desktop at
+# all. A second start of the same desktop ends at once.
+if [ "$composite" = 0 ]; then
+  "${hold[@]}" explorer.exe "/desktop=Default,$size" </dev/null >>"$log" 2>&1 {hold_fd}>&- &
+fi
 # Up to 90 s: with several sessions starting side by side, a desktop has been seen to need over 30.
 desktop_up=$composite
 for _ in $(seq $((900 * (1 - composite)))); do
