@@ -19,8 +19,10 @@ public:
     virtual std::int32_t ScreenHeight() = 0;
     // False when the position cannot be read; x and y are then left as they were.
     virtual bool GetCursorPos(std::int32_t& x, std::int32_t& y) = 0;
-    // Bit 15: the button is down; bit 0: it was pressed since the previous query.
-    virtual std::uint16_t GetLeftButtonState() = 0;
+    // The key state of the primary button, the one that clicks: the right one where the user
+    // swapped the buttons. Bit 15: the button is down; bit 0: it was pressed since the previous
+    // query of any program, which takes the bit when it asks first.
+    virtual std::uint16_t GetPrimaryButtonState() = 0;
     // Whether a program of another process is running fullscreen in front (a game, a film, a slide
     // show), over which nothing is drawn. Cheap enough for every tick: no pixel is read.
     virtual bool FullscreenProgramInFront() = 0;

@@ -114,7 +114,7 @@ bool InputTick(WorkerState& worker, bool& buttonHeld)
         }
     }
     if (s.clickEnabled) {
-        const std::uint16_t state = platform.GetLeftButtonState();
+        const std::uint16_t state = platform.GetPrimaryButtonState();
         atRest = atRest && state == 0;
         if (state == 0x8000 && !buttonHeld) {
             buttonHeld = true;
@@ -123,7 +123,7 @@ bool InputTick(WorkerState& worker, bool& buttonHeld)
             // A tap: pressed and released again since the last query, within one tick. The button
             // is up, so nothing is held.
             SpawnAtCursor(worker, "MouseClick");
-        } else if (platform.GetLeftButtonState() == 0) {
+        } else if (platform.GetPrimaryButtonState() == 0) {
             buttonHeld = false;
         }
     }

@@ -14,7 +14,7 @@ public:
     std::int32_t ScreenWidth() override { return inner_.ScreenWidth(); }
     std::int32_t ScreenHeight() override { return inner_.ScreenHeight(); }
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override { return inner_.GetCursorPos(x, y); }
-    std::uint16_t GetLeftButtonState() override { return inner_.GetLeftButtonState(); }
+    std::uint16_t GetPrimaryButtonState() override { return inner_.GetPrimaryButtonState(); }
     bool FullscreenProgramInFront() override { return inner_.FullscreenProgramInFront(); }
     void ShowErrorBox(std::string_view caption, std::string_view text) override { inner_.ShowErrorBox(caption, text); }
     TickTime Now() override { return inner_.Now(); }

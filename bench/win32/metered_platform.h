@@ -138,7 +138,7 @@ public:
     ScriptedPlatform(Win32Platform& inner, ScreenAccess access, std::int32_t width, std::int32_t height);
 
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
-    std::uint16_t GetLeftButtonState() override;
+    std::uint16_t GetPrimaryButtonState() override;
     // A frame's work begins with its look for a fullscreen program, under the engine lock.
     bool FullscreenProgramInFront() override;
     // A render tick is timed from the end of one wait to the start of the next; with no idle wait,

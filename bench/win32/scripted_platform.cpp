@@ -55,9 +55,9 @@ bool ScriptedPlatform::GetCursorPos(std::int32_t& x, std::int32_t& y)
     return true;
 }
 
-std::uint16_t ScriptedPlatform::GetLeftButtonState()
+std::uint16_t ScriptedPlatform::GetPrimaryButtonState()
 {
-    inner_.GetLeftButtonState();
+    inner_.GetPrimaryButtonState();
     const auto elapsed = Clock::now() - start_;
     const auto press = elapsed / kClickPeriod;
     if (elapsed - press * kClickPeriod >= kPressLength) {

@@ -13,11 +13,12 @@
 
 #include "frame_sinks.h"
 #include "memory_surface.h"
+#include "mouse_reports.h"
 #include "platform.h"
 #include "recording_layer.h"
 
 // A scripted stand-in for Windows that lets a test drive the workers tick by tick: the screen is
-// a MemorySurface, the cursor and the left button replay what the test sets, the error box stays
+// a MemorySurface, the cursor and the buttons replay what the test sets, the error box stays
 // open until the test closes it, and the clock is virtual: it moves only when a wait ends or the
 // test moves it. A worker's wait blocks until the test wakes the sleepers (or returns at once in
 // free-running mode), or, while the clock runs on its own, until it is the first to end. Every
@@ -43,8 +44,8 @@ public:
     // The cursor the test set (SetCursor, ScheduleMouse); false while queries fail.
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
     bool FullscreenProgramInFront() override;
-    // The queued readings, one a query, then the steady one.
-    std::uint16_t GetLeftButtonState() override;
+    // The primary button's queued readings, one a query, then its steady one.
+    std::uint16_t GetPrimaryButtonState() override;
     // Open until the test closes it.
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
     // The virtual clock.
@@ -89,9 +90,12 @@ public:
     void SetCursor(std::int32_t x, std::int32_t y);
     void SetCursorQueriesFail(bool fail);
     void SetFullscreenProgramInFront(bool inFront);
-    // Readings handed out one per query; when they run out, every query reads `steady`.
-    void QueueButtonReadings(std::initializer_list<std::uint16_t> readings);
-    void SetButtonSteady(std::uint16_t reading);
+    // A physical button's key state: readings handed out one per query while it is the primary
+    // button; when they run out, every query reads `steady`.
+    void QueueButtonReadings(std::initializer_list<std::uint16_t> readings, MouseButton button = MouseButton::Left);
+    void SetButtonSteady(std::uint16_t reading, MouseButton button = MouseButton::Left);
+    // Whether the user swapped the buttons, which makes the right one the primary.
+    void SetButtonsSwapped(bool swapped);
     // The wall clock, which CurrentTime reads: set to `seconds` now, and stepped by `by` once the
     // platform's clock reaches `at`, as a user, the time service or a resume from sleep steps it.
     // The platform's waits hand their due times to a timer that, like Windows' waitable timer,
@@ -104,8 +108,8 @@ public:
     // wait; SetCursor alone moves the cursor without a report, as another program may.
     void ReportMouseInput();
     // What the mouse does at a time of the clock while it runs on its own (RunClockUntil): the
-    // cursor moves there, the button readings are queued and the steady reading set, and the
-    // system reports it or not.
+    // cursor moves there, the left button's readings are queued and its steady reading set, and
+    // the system reports it or not.
     struct MouseEvent {
         TickTime at;
         std::int32_t x = 0;
@@ -252,8 +256,12 @@ private:
     std::int32_t cursorY_ = 0;
     bool cursorFails_ = false;
     bool fullscreenInFront_ = false;
-    std::deque<std::uint16_t> buttonReadings_;
-    std::uint16_t buttonSteady_ = 0;
+    struct KeyState {
+        std::deque<std::uint16_t> queued;
+        std::uint16_t steady = 0;
+    };
+    KeyState keys_[2]; // by MouseButton
+    bool swapped_ = false;
     // The wall clock at 0 on the platform's clock, before any step, and its steps.
     TickTime wallAtZero_{};
     struct WallStep {

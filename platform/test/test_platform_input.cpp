@@ -1,4 +1,4 @@
-// The scripted input: the cursor, the left button, the fullscreen program and the mouse events.
+// The scripted input: the cursor, the buttons, the fullscreen program and the mouse events.
 
 #include "test_platform.h"
 
@@ -43,16 +43,17 @@ bool TestPlatform::FullscreenProgramInFront()
     return fullscreenInFront_;
 }
 
-std::uint16_t TestPlatform::GetLeftButtonState()
+std::uint16_t TestPlatform::GetPrimaryButtonState()
 {
     std::lock_guard lock(mutex_);
     Track(Kind::Unknown);
     ++counts_.buttonQueries;
-    if (buttonReadings_.empty()) {
-        return buttonSteady_;
+    KeyState& key = keys_[static_cast<int>(PrimaryButton(swapped_))];
+    if (key.queued.empty()) {
+        return key.steady;
     }
-    const std::uint16_t reading = buttonReadings_.front();
-    buttonReadings_.pop_front();
+    const std::uint16_t reading = key.queued.front();
+    key.queued.pop_front();
     return reading;
 }
 
@@ -64,9 +65,10 @@ bool TestPlatform::ApplyMouseEvents(TickTime until)
         time_ = std::max(time_, event.at);
         cursorX_ = event.x;
         cursorY_ = event.y;
-        buttonReadings_.insert(buttonReadings_.end(), event.buttonReadings.begin(), event.buttonReadings.end());
+        KeyState& left = keys_[static_cast<int>(MouseButton::Left)];
+        left.queued.insert(left.queued.end(), event.buttonReadings.begin(), event.buttonReadings.end());
         if (event.buttonSteady) {
-            buttonSteady_ = *event.buttonSteady;
+            left.steady = *event.buttonSteady;
         }
         if (event.reported && WakeLocked(Worker::Input)) {
             return true;
@@ -102,16 +104,23 @@ void TestPlatform::SetCursorQueriesFail(bool fail)
     cursorFails_ = fail;
 }
 
-void TestPlatform::QueueButtonReadings(std::initializer_list<std::uint16_t> readings)
+void TestPlatform::QueueButtonReadings(std::initializer_list<std::uint16_t> readings, MouseButton button)
 {
     std::lock_guard lock(mutex_);
-    buttonReadings_.insert(buttonReadings_.end(), readings);
+    std::deque<std::uint16_t>& queued = keys_[static_cast<int>(button)].queued;
+    queued.insert(queued.end(), readings);
 }
 
-void TestPlatform::SetButtonSteady(std::uint16_t reading)
+void TestPlatform::SetButtonSteady(std::uint16_t reading, MouseButton button)
 {
     std::lock_guard lock(mutex_);
-    buttonSteady_ = reading;
+    keys_[static_cast<int>(button)].steady = reading;
+}
+
+void TestPlatform::SetButtonsSwapped(bool swapped)
+{
+    std::lock_guard lock(mutex_);
+    swapped_ = swapped;
 }
 
 void TestPlatform::OnCursorQuery(std::function<void()> hook)

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <string>
 
+#include "mouse_reports.h"
+
 namespace {
 
 std::wstring Widen(std::string_view utf8)
@@ -69,7 +71,14 @@ bool Win32Platform::GetCursorPos(std::int32_t& x, std::int32_t& y)
 
 bool Win32Platform::FullscreenProgramInFront() { return fullscreen_.ProgramInFront(); }
 
-std::uint16_t Win32Platform::GetLeftButtonState() { return static_cast<std::uint16_t>(::GetAsyncKeyState(VK_LBUTTON)); }
+// The key state names the physical buttons; the swap is asked anew at every query, so that a
+// change in the mouse settings counts from the next tick on.
+std::uint16_t Win32Platform::GetPrimaryButtonState()
+{
+    const int key = PrimaryButton(::GetSystemMetrics(SM_SWAPBUTTON) != 0) == MouseButton::Left ? VK_LBUTTON
+                                                                                               : VK_RBUTTON;
+    return static_cast<std::uint16_t>(::GetAsyncKeyState(key));
+}
 
 void Win32Platform::ShowErrorBox(std::string_view caption, std::string_view text)
 {

@@ -48,7 +48,8 @@ public:
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
     // See FullscreenDetector.
     bool FullscreenProgramInFront() override;
-    std::uint16_t GetLeftButtonState() override;
+    // VK_LBUTTON, or VK_RBUTTON while SM_SWAPBUTTON says the buttons are swapped.
+    std::uint16_t GetPrimaryButtonState() override;
     // Shown through the wide call, so that Russian texts come out right on any code page.
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
     TickTime Now() override;

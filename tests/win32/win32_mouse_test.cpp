@@ -1,4 +1,4 @@
-// The cursor and the left button as the real mouse moves and presses, played with xdotool.
+// The cursor and the buttons as the real mouse moves and presses, played with xdotool.
 
 #include <windows.h>
 
@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "win32_platform.h"
 #include "win32_test_support.h"
@@ -35,38 +36,84 @@ TEST_F(Win32Mouse, CursorPositionFollowsThePointer)
     }
 }
 
+// The user's choice of the button that clicks, made in this process as the mouse settings make
+// it; the buttons as they were come back at the end, whatever fails.
+class SwappedButtons {
+public:
+    explicit SwappedButtons(bool swapped) : before_(::SwapMouseButton(swapped ? TRUE : FALSE) != FALSE) {}
+    ~SwappedButtons() { ::SwapMouseButton(before_ ? TRUE : FALSE); }
+    SwappedButtons(const SwappedButtons&) = delete;
+    SwappedButtons& operator=(const SwappedButtons&) = delete;
+
+private:
+    bool before_;
+};
+
+// Never leaves an X button held for the tests that come after, whatever fails.
+class HeldButtons {
+public:
+    HeldButtons() = default;
+    ~HeldButtons()
+    {
+        for (int button : held_) {
+            Run("mouseup", button);
+        }
+    }
+    HeldButtons(const HeldButtons&) = delete;
+    HeldButtons& operator=(const HeldButtons&) = delete;
+
+    void Press(int button)
+    {
+        held_.push_back(button);
+        Run("mousedown", button);
+    }
+    void Release(int button)
+    {
+        std::erase(held_, button);
+        Run("mouseup", button);
+    }
+
+private:
+    static void Run(const char* command, int button)
+    {
+        std::string arguments(command);
+        arguments += ' ';
+        arguments += std::to_string(button);
+        RunXdotool(arguments);
+    }
+
+    std::vector<int> held_;
+};
+
 // The press lands on the virtual desktop's window (it covers the X screen); a press on a window
-// that is not Wine's would never reach the button state.
-TEST_F(Win32Mouse, LeftButtonBitsFollowPressAndRelease)
+// that is not Wine's would never reach the button state. X button 1 is the physical left button
+// and X button 3 the right one; the other button stays held throughout, so that a read of the
+// wrong one shows.
+TEST_F(Win32Mouse, PrimaryButtonBitsFollowPressAndReleaseWhicheverButtonItIs)
 {
     MoveCursorTo(platform.ScreenWidth() / 2, platform.ScreenHeight() / 2);
-    platform.GetLeftButtonState();
-    ASSERT_EQ(platform.GetLeftButtonState(), 0);
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "buttons swapped" : "buttons as made");
+        const SwappedButtons swap(swapped);
+        const int primary = swapped ? 3 : 1;
+        const int other = swapped ? 1 : 3;
+        // Up, also once the release that ended the round before has landed.
+        ASSERT_TRUE(PollUntil([&] { return platform.GetPrimaryButtonState() == 0; }));
 
-    // Never leave the X button held for the tests that come after, whatever fails here.
-    struct Release {
-        bool pressed = false;
-        ~Release()
-        {
-            if (pressed) {
-                RunXdotool("mouseup 1");
-            }
-        }
-    } release;
+        HeldButtons held;
+        held.Press(other);
+        held.Press(primary);
+        std::uint16_t state = 0;
+        ASSERT_TRUE(PollUntil([&] { return (state = platform.GetPrimaryButtonState()) != 0; }));
+        EXPECT_EQ(state, 0x8001);
+        EXPECT_EQ(platform.GetPrimaryButtonState(), 0x8000);
+        EXPECT_EQ(platform.GetPrimaryButtonState(), 0x8000);
 
-    release.pressed = true;
-    RunXdotool("mousedown 1");
-    std::uint16_t state = 0;
-    ASSERT_TRUE(PollUntil([&] { return (state = platform.GetLeftButtonState()) != 0; }));
-    EXPECT_EQ(state, 0x8001);
-    EXPECT_EQ(platform.GetLeftButtonState(), 0x8000);
-    EXPECT_EQ(platform.GetLeftButtonState(), 0x8000);
-
-    release.pressed = false;
-    RunXdotool("mouseup 1");
-    ASSERT_TRUE(PollUntil([&] { return (state = platform.GetLeftButtonState()) != 0x8000; }));
-    EXPECT_EQ(state, 0);
-    EXPECT_EQ(platform.GetLeftButtonState(), 0);
+        held.Release(primary);
+        ASSERT_TRUE(PollUntil([&] { return (state = platform.GetPrimaryButtonState()) != 0x8000; }));
+        EXPECT_EQ(state, 0);
+        EXPECT_EQ(platform.GetPrimaryButtonState(), 0);
+    }
 }
 
 } // namespace

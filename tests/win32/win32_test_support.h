@@ -77,7 +77,7 @@ public:
         y = cursorY;
         return true;
     }
-    std::uint16_t GetLeftButtonState() override { return button; }
+    std::uint16_t GetPrimaryButtonState() override { return button; }
     bool IdleWaits() override { return false; }
 
     std::int32_t cursorX = 0;

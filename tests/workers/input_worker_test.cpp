@@ -88,13 +88,16 @@ TEST_F(InputWorkerTest, MovementBurstStartsAtTheNewSampleWithTheColourUnderIt)
     EXPECT_EQ(g_cursor.color, 0x00ABCDEFu);
 }
 
-TEST_F(InputWorkerTest, OneClickBurstPerPressOfTheLeftButton)
+TEST_F(InputWorkerTest, OneClickBurstPerPressOfThePrimaryButton)
 {
     struct Case {
         const char* name;
         std::vector<std::uint16_t> readings; // one or two queries a tick, in order
         std::uint16_t steady;                // once the readings run out
         std::vector<std::size_t> burstsAfterTick;
+        // The physical button the readings are of, and whether the user swapped the buttons.
+        MouseButton button = MouseButton::Left;
+        bool swapped = false;
     };
     const Case cases[] = {
         {"held for many ticks", {}, 0x8000, {1, 1, 1, 1, 1}},
@@ -105,15 +108,21 @@ TEST_F(InputWorkerTest, OneClickBurstPerPressOfTheLeftButton)
         {"press seen first as 0x8001", {0x8001, 0x8000}, 0x8000, {0, 1, 1}},
         {"released then pressed again", {0x8000, 0x0000, 0x0000, 0x8001, 0x8000}, 0x8000, {1, 1, 1, 2, 2}},
         {"down but never read as 0 in between", {0x8000, 0x8001, 0x8000}, 0x8000, {1, 1, 1}},
+        {"swapped: a press of the right button", {0x8001, 0x8000}, 0x8000, {0, 1, 1}, MouseButton::Right, true},
+        {"swapped: a tap of the right button", {0x0001}, 0x0000, {1, 1}, MouseButton::Right, true},
+        // Steady readings alone: what is queued for a button that is never read would stay.
+        {"swapped: the left button held", {}, 0x8000, {0, 0, 0}, MouseButton::Left, true},
+        {"not swapped: the right button held", {}, 0x8000, {0, 0, 0}, MouseButton::Right},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         g_sparks.clear();
         g_settings.moveEnabled = false;
+        platform_.SetButtonsSwapped(c.swapped);
         for (std::uint16_t r : c.readings) {
-            platform_.QueueButtonReadings({r});
+            platform_.QueueButtonReadings({r}, c.button);
         }
-        platform_.SetButtonSteady(c.steady);
+        platform_.SetButtonSteady(c.steady, c.button);
         StartInput();
         for (std::size_t tick = 0; tick < c.burstsAfterTick.size(); ++tick) {
             if (tick > 0) {
@@ -122,6 +131,7 @@ TEST_F(InputWorkerTest, OneClickBurstPerPressOfTheLeftButton)
             EXPECT_EQ(g_sparks.size(), 3 * c.burstsAfterTick[tick]) << "after tick " << tick + 1;
         }
         StopInput();
+        platform_.SetButtonSteady(0, c.button);
     }
 }
 
