@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "frame_sink.h"
@@ -23,6 +24,10 @@ public:
     // swapped the buttons. Bit 15: the button is down; bit 0: it was pressed since the previous
     // query of any program, which takes the bit when it asks first.
     virtual std::uint16_t GetPrimaryButtonState() = 0;
+    // The presses of the primary button that the system reported since the previous call, each
+    // one press however the key state showed it; nullopt where the system reports none, so that
+    // only the key state shows a press.
+    virtual std::optional<int> TakePrimaryPresses() = 0;
     // Whether a program of another process is running fullscreen in front (a game, a film, a slide
     // show), over which nothing is drawn. Cheap enough for every tick: no pixel is read.
     virtual bool FullscreenProgramInFront() = 0;

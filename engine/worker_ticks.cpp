@@ -113,7 +113,18 @@ bool InputTick(WorkerState& worker, bool& buttonHeld)
             }
         }
     }
-    if (s.clickEnabled) {
+    // Taken in every tick, so that no press made while clicks are off throws later.
+    const std::optional<int> reported = platform.TakePrimaryPresses();
+    if (s.clickEnabled && reported) {
+        // Every press the system reported throws, once. The key state only says whether the button
+        // is held: its bit of a press may have gone to another program that asked first, and a
+        // press it shows may be reported before or after the tick that reads it.
+        const bool held = (platform.GetPrimaryButtonState() & 0x8000) != 0;
+        atRest = atRest && *reported == 0 && !held;
+        for (int press = 0; press < *reported; ++press) {
+            SpawnAtCursor(worker, "MouseClick");
+        }
+    } else if (s.clickEnabled) {
         const std::uint16_t state = platform.GetPrimaryButtonState();
         atRest = atRest && state == 0;
         if (state == 0x8000 && !buttonHeld) {

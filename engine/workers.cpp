@@ -177,10 +177,13 @@ void InputWorker()
         g_displayChanged = false;
         g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     };
+    // A press reported before the start was made while the worker did not run: with the settings
+    // window open or the animation off.
     const auto start = [&buttonHeld, &restTicks, &schedule, &platform, &readScreenSize] {
         buttonHeld = false;
         restTicks = 0;
         readScreenSize();
+        platform.TakePrimaryPresses();
         schedule.Restart(platform.Now());
     };
     // The input state is tested after each wait and the render state at the top of each tick;

@@ -46,14 +46,15 @@ private:
 // g_engineLock.
 void RenderFrame(PixelSurface& screen, FrameScratch& frame);
 
-// One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. `buttonHeld`
-// belongs to one input worker: set when its click burst is thrown, cleared once the button reads
-// fully released.
+// One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. The input
+// tick throws a click burst for each press the platform reports, or where it reports none, for
+// each press the key state shows; `buttonHeld` belongs to one input worker and serves the key
+// state alone: set when its click burst is thrown, cleared once the button reads fully released.
 void RenderTick(WorkerState& worker);
 // Takes the shown sparks off; the caller holds g_engineLock.
 void TakeSparksOff(WorkerState& worker);
 // True when the tick found the mouse at rest: the cursor where the last tick found it (or not
-// read), and the button up with no press since the last query (or not read).
+// read), and the button up with no press since the last query or report (or not read).
 bool InputTick(WorkerState& worker, bool& buttonHeld);
 
 // Ends a worker's idle wait, or the next one to begin: there is work, or a run state changed.

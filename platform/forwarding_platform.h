@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "platform.h"
@@ -15,6 +16,7 @@ public:
     std::int32_t ScreenHeight() override { return inner_.ScreenHeight(); }
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override { return inner_.GetCursorPos(x, y); }
     std::uint16_t GetPrimaryButtonState() override { return inner_.GetPrimaryButtonState(); }
+    std::optional<int> TakePrimaryPresses() override { return inner_.TakePrimaryPresses(); }
     bool FullscreenProgramInFront() override { return inner_.FullscreenProgramInFront(); }
     void ShowErrorBox(std::string_view caption, std::string_view text) override { inner_.ShowErrorBox(caption, text); }
     TickTime Now() override { return inner_.Now(); }

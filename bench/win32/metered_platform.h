@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -139,6 +140,8 @@ public:
 
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
     std::uint16_t GetPrimaryButtonState() override;
+    // The played clicks come without a report of the system.
+    std::optional<int> TakePrimaryPresses() override { return std::nullopt; }
     // A frame's work begins with its look for a fullscreen program, under the engine lock.
     bool FullscreenProgramInFront() override;
     // A render tick is timed from the end of one wait to the start of the next; with no idle wait,

@@ -46,6 +46,9 @@ public:
     bool FullscreenProgramInFront() override;
     // The primary button's queued readings, one a query, then its steady one.
     std::uint16_t GetPrimaryButtonState() override;
+    // The presses counted from the buttons' reports (ReportButtons, ScheduleMouse) while the
+    // platform reports presses (SetPressReports); nullopt otherwise.
+    std::optional<int> TakePrimaryPresses() override;
     // Open until the test closes it.
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
     // The virtual clock.
@@ -96,6 +99,9 @@ public:
     void SetButtonSteady(std::uint16_t reading, MouseButton button = MouseButton::Left);
     // Whether the user swapped the buttons, which makes the right one the primary.
     void SetButtonsSwapped(bool swapped);
+    // Whether the system reports the buttons' transitions: off (the default), presses show only
+    // in the key state, which the test sets apart.
+    void SetPressReports(bool reports);
     // The wall clock, which CurrentTime reads: set to `seconds` now, and stepped by `by` once the
     // platform's clock reaches `at`, as a user, the time service or a resume from sleep steps it.
     // The platform's waits hand their due times to a timer that, like Windows' waitable timer,
@@ -107,9 +113,12 @@ public:
     // The system reports a movement or a press of the mouse, which wakes the input worker's idle
     // wait; SetCursor alone moves the cursor without a report, as another program may.
     void ReportMouseInput();
+    // A report of the buttons' transitions (button_flags), counted while the platform reports
+    // presses; it wakes the input worker's idle wait as ReportMouseInput does.
+    void ReportButtons(std::uint16_t buttons);
     // What the mouse does at a time of the clock while it runs on its own (RunClockUntil): the
     // cursor moves there, the left button's readings are queued and its steady reading set, and
-    // the system reports it or not.
+    // the system reports it, with the buttons' transitions, or not.
     struct MouseEvent {
         TickTime at;
         std::int32_t x = 0;
@@ -117,6 +126,7 @@ public:
         bool reported = true;
         std::vector<std::uint16_t> buttonReadings;
         std::optional<std::uint16_t> buttonSteady;
+        std::uint16_t buttons = 0;
     };
     void ScheduleMouse(MouseEvent event);
     // Runs on the worker's thread at the start of every cursor query or screen take, or of every
@@ -262,6 +272,8 @@ private:
     };
     KeyState keys_[2]; // by MouseButton
     bool swapped_ = false;
+    bool pressReports_ = false;
+    MouseReports reports_;
     // The wall clock at 0 on the platform's clock, before any step, and its steps.
     TickTime wallAtZero_{};
     struct WallStep {

@@ -57,6 +57,14 @@ std::uint16_t TestPlatform::GetPrimaryButtonState()
     return reading;
 }
 
+std::optional<int> TestPlatform::TakePrimaryPresses()
+{
+    std::lock_guard lock(mutex_);
+    Track(Kind::Unknown);
+    const int presses = reports_.TakePresses();
+    return pressReports_ ? std::optional(presses) : std::nullopt;
+}
+
 bool TestPlatform::ApplyMouseEvents(TickTime until)
 {
     while (!mouseEvents_.empty() && mouseEvents_.front().at <= until) {
@@ -70,7 +78,11 @@ bool TestPlatform::ApplyMouseEvents(TickTime until)
         if (event.buttonSteady) {
             left.steady = *event.buttonSteady;
         }
-        if (event.reported && WakeLocked(Worker::Input)) {
+        if (!event.reported) {
+            continue;
+        }
+        reports_.Receive(event.buttons, swapped_);
+        if (WakeLocked(Worker::Input)) {
             return true;
         }
     }
@@ -78,6 +90,13 @@ bool TestPlatform::ApplyMouseEvents(TickTime until)
 }
 
 void TestPlatform::ReportMouseInput() { Wake(Worker::Input); }
+
+void TestPlatform::ReportButtons(std::uint16_t buttons)
+{
+    std::lock_guard lock(mutex_);
+    reports_.Receive(buttons, swapped_);
+    WakeLocked(Worker::Input);
+}
 
 void TestPlatform::ScheduleMouse(MouseEvent event)
 {
@@ -121,6 +140,12 @@ void TestPlatform::SetButtonsSwapped(bool swapped)
 {
     std::lock_guard lock(mutex_);
     swapped_ = swapped;
+}
+
+void TestPlatform::SetPressReports(bool reports)
+{
+    std::lock_guard lock(mutex_);
+    pressReports_ = reports;
 }
 
 void TestPlatform::OnCursorQuery(std::function<void()> hook)

@@ -2,10 +2,17 @@
 
 #include <windows.h>
 
+#include "mouse_reports.h"
 #include "win32_handles.h"
 #include "win32_window_thread.h"
 
 namespace {
+
+static_assert(button_flags::kLeftDown == RI_MOUSE_LEFT_BUTTON_DOWN &&
+              button_flags::kLeftUp == RI_MOUSE_LEFT_BUTTON_UP &&
+              button_flags::kRightDown == RI_MOUSE_RIGHT_BUTTON_DOWN &&
+              button_flags::kRightUp == RI_MOUSE_RIGHT_BUTTON_UP &&
+              button_flags::kMiddleDown == RI_MOUSE_MIDDLE_BUTTON_DOWN && button_flags::kWheel == RI_MOUSE_WHEEL);
 
 constexpr wchar_t kClassName[] = L"EmberwispMouseWake";
 // The generic desktop page's mouse, as raw input names it.
@@ -32,6 +39,7 @@ public:
     Thread& operator=(const Thread&) = delete;
 
     bool Listening() const { return thread_.Window() != nullptr; }
+    MouseReports& Reports() { return reports_; }
 
 private:
     HWND Begin()
@@ -58,9 +66,9 @@ private:
             const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
             ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }
-        const auto* self = reinterpret_cast<const Thread*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        auto* self = reinterpret_cast<Thread*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
         if (message == WM_INPUT && self != nullptr) {
-            ::SetEvent(self->event_);
+            self->Receive(reinterpret_cast<HRAWINPUT>(lParam));
         } else if (message == WindowThread::kEndMessage) {
             ::PostQuitMessage(0);
             return 0;
@@ -69,7 +77,21 @@ private:
         return ::DefWindowProcW(window, message, wParam, lParam);
     }
 
+    // Counted before the event is set, so that the tick it wakes finds the press. The buttons'
+    // swap is asked at each report that moves a button: the reports name the physical ones.
+    void Receive(HRAWINPUT input)
+    {
+        RAWINPUT report{};
+        UINT size = sizeof report;
+        if (::GetRawInputData(input, RID_INPUT, &report, &size, sizeof report.header) != static_cast<UINT>(-1) &&
+            report.header.dwType == RIM_TYPEMOUSE && report.data.mouse.usButtonFlags != 0) {
+            reports_.Receive(report.data.mouse.usButtonFlags, ::GetSystemMetrics(SM_SWAPBUTTON) != 0);
+        }
+        ::SetEvent(event_);
+    }
+
     HANDLE event_;
+    MouseReports reports_;
     UniqueWindow window_;
     // Last: it starts once everything above is made.
     WindowThread thread_{[this] { return Begin(); }, [] {}, [this] { End(); }};
@@ -87,3 +109,5 @@ std::unique_ptr<MouseWake> MouseWake::Start(void* event)
 MouseWake::MouseWake(std::unique_ptr<Thread> thread) : thread_(std::move(thread)) {}
 
 MouseWake::~MouseWake() = default;
+
+int MouseWake::TakePrimaryPresses() { return thread_->Reports().TakePresses(); }

@@ -3,15 +3,18 @@
 #include <memory>
 
 // Sets an event whenever the system reports input from a mouse: any movement, press or release,
-// whichever window it goes to. Raw input (RIDEV_INPUTSINK) on a message-only window of a thread of
-// its own; the thread only signals. A cursor moved by a program, a pen or a remote session may
-// come without such a report.
+// whichever window it goes to, and counts the presses of the primary button that the reports show.
+// Raw input (RIDEV_INPUTSINK) on a message-only window of a thread of its own; the thread only
+// counts and signals. A cursor moved by a program, a pen or a remote session may come without such
+// a report. Every program that listens gets every report, unlike the key state's bit of a press.
 class MouseWake {
 public:
     // nullptr when the thread, its window or the registration cannot be made. The event outlives
     // the object.
     static std::unique_ptr<MouseWake> Start(void* event);
     ~MouseWake();
+    // The presses reported since the last call.
+    int TakePrimaryPresses();
     MouseWake(const MouseWake&) = delete;
     MouseWake& operator=(const MouseWake&) = delete;
 

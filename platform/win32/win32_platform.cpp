@@ -125,15 +125,29 @@ void RunForEfficiency(bool efficient)
 // Without both events the workers tick as ever.
 bool Win32Platform::IdleWaits() { return wakes_[0] != nullptr && wakes_[1] != nullptr; }
 
+MouseWake* Win32Platform::StartedMouseWake()
+{
+    std::lock_guard lock(mouseWakeMutex_);
+    if (!mouseWakeTried_) {
+        mouseWakeTried_ = true;
+        mouseWake_ = MouseWake::Start(wakes_[static_cast<int>(Worker::Input)]);
+    }
+    return mouseWake_.get();
+}
+
+std::optional<int> Win32Platform::TakePrimaryPresses()
+{
+    if (MouseWake* const mouse = StartedMouseWake()) {
+        return mouse->TakePrimaryPresses();
+    }
+    return std::nullopt;
+}
+
 bool Win32Platform::WaitForWake(Worker worker, TickTime deadline)
 {
     void* const wake = wakes_[static_cast<int>(worker)];
     if (worker == Worker::Input) {
-        std::lock_guard lock(mouseWakeMutex_);
-        if (!mouseWakeTried_) {
-            mouseWakeTried_ = true;
-            mouseWake_ = MouseWake::Start(wake);
-        }
+        StartedMouseWake();
     }
     DWORD timeout = INFINITE;
     if (deadline != TickTime::max()) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "frame_sinks.h"
@@ -50,6 +51,9 @@ public:
     bool FullscreenProgramInFront() override;
     // VK_LBUTTON, or VK_RBUTTON while SM_SWAPBUTTON says the buttons are swapped.
     std::uint16_t GetPrimaryButtonState() override;
+    // Counted from the mouse's raw input (MouseWake, started at the first call or wait); nullopt
+    // where that cannot be had.
+    std::optional<int> TakePrimaryPresses() override;
     // Shown through the wide call, so that Russian texts come out right on any code page.
     void ShowErrorBox(std::string_view caption, std::string_view text) override;
     TickTime Now() override;
@@ -59,12 +63,15 @@ public:
     void HoldFineTimer(bool hold) override;
     bool IdleWaits() override;
     // On an event of the worker's own, with a timeout counted on the performance counter; the
-    // input worker's event is also set by the mouse (MouseWake, started at its first wait).
+    // input worker's event is also set by the mouse (MouseWake).
     bool WaitForWake(Worker worker, TickTime deadline) override;
     void Wake(Worker worker) override;
     std::uint32_t CurrentTime() override;
 
 private:
+    // Started once, by the input worker; nullptr where it could not be.
+    MouseWake* StartedMouseWake();
+
     GdiObjects& objects_;
     bool composited_;
     std::unique_ptr<Win32Layer> layer_;

@@ -116,4 +116,25 @@ TEST_F(Win32Mouse, PrimaryButtonBitsFollowPressAndReleaseWhicheverButtonItIs)
     }
 }
 
+// Every program that listens gets the report of every press, whoever asks for the key state.
+// Which reports count is the workers' table's; here, that a press of the primary button arrives,
+// named by its physical button.
+TEST_F(Win32Mouse, ReportsCountThePressesOfThePrimaryButtonWhicheverButtonItIs)
+{
+    MoveCursorTo(platform.ScreenWidth() / 2, platform.ScreenHeight() / 2);
+    ASSERT_TRUE(platform.TakePrimaryPresses().has_value()) << "no raw input";
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "buttons swapped" : "buttons as made");
+        const SwappedButtons swap(swapped);
+        platform.TakePrimaryPresses();
+        RunXdotool(swapped ? "click 3" : "click 1");
+        int presses = 0;
+        EXPECT_TRUE(PollUntil([&] {
+            presses += platform.TakePrimaryPresses().value_or(0);
+            return presses > 0;
+        }));
+        EXPECT_EQ(presses, 1);
+    }
+}
+
 } // namespace

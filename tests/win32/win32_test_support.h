@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,9 +65,9 @@ private:
     std::uint32_t seed_;
 };
 
-// The real platform with the mouse played by the test: the cursor and the left button read what
-// it sets; everything else is the real platform's. The played mouse moves without a report of the
-// system, so the workers never wait for one: they tick as ever.
+// The real platform with the mouse played by the test: the cursor and the primary button read
+// what it sets; everything else is the real platform's. The played mouse moves and presses without
+// a report of the system, so the workers never wait for one and see presses in the key state.
 class PlayedMouse final : public ForwardingPlatform {
 public:
     explicit PlayedMouse(Win32Platform& real) : ForwardingPlatform(real) {}
@@ -78,6 +79,7 @@ public:
         return true;
     }
     std::uint16_t GetPrimaryButtonState() override { return button; }
+    std::optional<int> TakePrimaryPresses() override { return std::nullopt; }
     bool IdleWaits() override { return false; }
 
     std::int32_t cursorX = 0;

@@ -111,7 +111,8 @@ TEST_F(WorkerTest, AtRestNeitherWorkerWakesOnATimerButTheSlowPoll)
 // From rest, the first movement the system reports wakes the input worker: the tick that sees it
 // comes at once and its frame within a period. A cursor moved without a report is seen by the
 // poll; a press is seen at once and, read as pressed since the last query, thrown at the next
-// tick, as ever.
+// tick, as ever; where the system reports presses, the tick it wakes throws it, also a tap whose
+// key-state bit another program took.
 TEST_F(WorkerTest, TheFirstMovementOrPressFromRestIsSeenWithinAPeriod)
 {
     constexpr TickTime kAt = 5s + 123'456us; // in the middle of an idle wait
@@ -120,14 +121,21 @@ TEST_F(WorkerTest, TheFirstMovementOrPressFromRestIsSeenWithinAPeriod)
         TestPlatform::MouseEvent event;
         TickTime readingWithin;
         TickTime frameWithin;
+        bool pressReports = false;
     } cases[] = {
         {"a reported movement", {kAt, kRestX + 5, kRestY, true, {}, {}}, 0s, kPeriod},
         {"a reported press", {kAt, kRestX, kRestY, true, {0x8001}, 0x8000}, 0s, kPeriod + kPeriod / 8},
         {"a movement without a report", {kAt, kRestX + 5, kRestY, false, {}, {}}, kIdlePollInterval, kIdlePollInterval},
+        {"a reported tap, its key-state bit taken",
+         {kAt, kRestX, kRestY, true, {}, {}, button_flags::kLeftDown | button_flags::kLeftUp},
+         0s,
+         kPeriod,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestPlatform platform(kWidth, kHeight, kBackground);
+        platform.SetPressReports(c.pressReports);
         const RestRun run = RunFromRest(platform, 7s, {c.event});
         SetPlatform(platform_, platform_.Sinks());
         ASSERT_TRUE(run.ran);

@@ -135,6 +135,95 @@ TEST_F(InputWorkerTest, OneClickBurstPerPressOfThePrimaryButton)
     }
 }
 
+// Where the system reports the buttons, each press it reports throws once, whatever the key state
+// shows of it and whenever the report comes; the key state only says that the button is held.
+TEST_F(InputWorkerTest, OneClickBurstPerReportedPressOfThePrimaryButton)
+{
+    using namespace button_flags;
+    struct Step {
+        std::vector<std::uint16_t> reports; // before the tick, each one report's transitions
+        std::uint16_t key;                  // the button's key state in the tick
+        std::size_t burstsAfter;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> ticks;
+        // The button whose key state `key` is, and whether the user swapped the buttons.
+        MouseButton button = MouseButton::Left;
+        bool swapped = false;
+        // The first step's reports come while the worker waits at rest, and wake it.
+        bool atRest = false;
+    };
+    const Case cases[] = {
+        {"a tap reported while the worker waits at rest, read as pressed, then as up",
+         {{{kLeftDown}, 0x8001, 1}, {{kLeftUp}, 0x0000, 1}, {{}, 0x0000, 1}},
+         MouseButton::Left,
+         false,
+         true},
+        {"a tap whose key-state bit another program took", {{{kLeftDown, kLeftUp}, 0x0000, 1}, {{}, 0x0000, 1}}},
+        {"a press reported before the tick that reads it",
+         {{{kLeftDown}, 0x8001, 1}, {{}, 0x8000, 1}, {{kLeftUp}, 0x0000, 1}}},
+        {"a press read before its report comes", {{{}, 0x8000, 0}, {{kLeftDown}, 0x8000, 1}, {{kLeftUp}, 0x0000, 1}}},
+        {"a tap read before its report comes", {{{}, 0x0001, 0}, {{kLeftDown, kLeftUp}, 0x0000, 1}}},
+        {"held for many ticks", {{{kLeftDown}, 0x8000, 1}, {{}, 0x8000, 1}, {{}, 0x8000, 1}}},
+        {"two taps within one tick", {{{kLeftDown, kLeftUp, kLeftDown, kLeftUp}, 0x0001, 2}, {{}, 0x0000, 2}}},
+        {"swapped: a tap of the right button", {{{kRightDown, kRightUp}, 0x0001, 1}}, MouseButton::Right, true},
+        {"swapped: the left button", {{{kLeftDown}, 0x8000, 0}, {{kLeftUp}, 0x0000, 0}}, MouseButton::Left, true},
+        {"the right button, the middle one and the wheel", {{{kRightDown, kRightUp, kMiddleDown, kWheel}, 0x0000, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_sparks.clear();
+        g_settings.moveEnabled = false;
+        platform_.SetPressReports(true);
+        platform_.SetButtonsSwapped(c.swapped);
+        platform_.SetIdleWaits(c.atRest);
+        StartInput();
+        if (c.atRest) {
+            for (int tick = 1; tick < kRestTicksBeforeIdle; ++tick) {
+                Tick();
+            }
+            ASSERT_TRUE(platform_.AwaitCounts([](const TestPlatform::Counts& n) { return n.inputIdleWaits == 1; }));
+        }
+        for (std::size_t tick = 0; tick < c.ticks.size(); ++tick) {
+            const Step& step = c.ticks[tick];
+            platform_.SetButtonSteady(step.key, c.button);
+            const int sleeps = platform_.GetCounts().inputSleeps;
+            for (std::uint16_t report : step.reports) {
+                platform_.ReportButtons(report);
+            }
+            if (tick == 0 && c.atRest) {
+                // The report ended the wait: its tick runs, and the worker ticks on.
+                ASSERT_TRUE(
+                    platform_.AwaitCounts([sleeps](const TestPlatform::Counts& n) { return n.inputSleeps > sleeps; }));
+            } else {
+                Tick();
+            }
+            EXPECT_EQ(g_sparks.size(), 3 * step.burstsAfter) << "after tick " << tick + 1;
+        }
+        StopInput();
+        platform_.SetButtonSteady(0, c.button);
+    }
+}
+
+// With the settings window open or the animation off no worker runs, and a press made then throws
+// nothing when one starts again, even while the button is still held.
+TEST_F(InputWorkerTest, APressReportedWhileNoWorkerRanThrowsNothing)
+{
+    g_settings.moveEnabled = false;
+    platform_.SetPressReports(true);
+    platform_.ReportButtons(button_flags::kLeftDown);
+    platform_.SetButtonSteady(0x8000);
+    StartInput();
+    Tick();
+    EXPECT_TRUE(g_sparks.empty());
+
+    platform_.ReportButtons(button_flags::kLeftUp);
+    platform_.ReportButtons(button_flags::kLeftDown);
+    Tick();
+    EXPECT_EQ(g_sparks.size(), 3u) << "the next press throws";
+}
+
 TEST_F(InputWorkerTest, ButtonAlreadyDownGivesEveryNewWorkerItsBurst)
 {
     g_settings.moveEnabled = false;
