@@ -113,12 +113,15 @@ public:
     // The system reports a movement or a press of the mouse, which wakes the input worker's idle
     // wait; SetCursor alone moves the cursor without a report, as another program may.
     void ReportMouseInput();
-    // A report of the buttons' transitions (button_flags), counted while the platform reports
-    // presses; it wakes the input worker's idle wait as ReportMouseInput does.
+    // A report of the buttons' transitions (button_flags) with the mouse still, counted while the
+    // platform reports presses; one of a press of the primary button wakes the input worker's
+    // idle wait, as the real platform's does.
     void ReportButtons(std::uint16_t buttons);
     // What the mouse does at a time of the clock while it runs on its own (RunClockUntil): the
     // cursor moves there, the left button's readings are queued and its steady reading set, and
-    // the system reports it, with the buttons' transitions, or not.
+    // the system reports it or not: the motion from where the cursor was, or the place itself
+    // (`absolute`), with the buttons' transitions. Reported, it wakes an idle wait of the input
+    // worker as the real platform's report does: when it shows a movement or a primary press.
     struct MouseEvent {
         TickTime at;
         std::int32_t x = 0;
@@ -127,6 +130,7 @@ public:
         std::vector<std::uint16_t> buttonReadings;
         std::optional<std::uint16_t> buttonSteady;
         std::uint16_t buttons = 0;
+        bool absolute = false;
     };
     void ScheduleMouse(MouseEvent event);
     // Runs on the worker's thread at the start of every cursor query or screen take, or of every

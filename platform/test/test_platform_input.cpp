@@ -71,6 +71,10 @@ bool TestPlatform::ApplyMouseEvents(TickTime until)
         const MouseEvent event = std::move(mouseEvents_.front());
         mouseEvents_.pop_front();
         time_ = std::max(time_, event.at);
+        // The report names a place, or the motion from where the cursor was.
+        const MouseReport report = event.absolute
+                                       ? MouseReport{true, event.x, event.y, event.buttons}
+                                       : MouseReport{false, event.x - cursorX_, event.y - cursorY_, event.buttons};
         cursorX_ = event.x;
         cursorY_ = event.y;
         KeyState& left = keys_[static_cast<int>(MouseButton::Left)];
@@ -78,11 +82,7 @@ bool TestPlatform::ApplyMouseEvents(TickTime until)
         if (event.buttonSteady) {
             left.steady = *event.buttonSteady;
         }
-        if (!event.reported) {
-            continue;
-        }
-        reports_.Receive(event.buttons, swapped_);
-        if (WakeLocked(Worker::Input)) {
+        if (event.reported && reports_.Receive(report, swapped_) && WakeLocked(Worker::Input)) {
             return true;
         }
     }
@@ -94,8 +94,9 @@ void TestPlatform::ReportMouseInput() { Wake(Worker::Input); }
 void TestPlatform::ReportButtons(std::uint16_t buttons)
 {
     std::lock_guard lock(mutex_);
-    reports_.Receive(buttons, swapped_);
-    WakeLocked(Worker::Input);
+    if (reports_.Receive({false, 0, 0, buttons}, swapped_)) {
+        WakeLocked(Worker::Input);
+    }
 }
 
 void TestPlatform::ScheduleMouse(MouseEvent event)

@@ -81,13 +81,18 @@ private:
     // swap is asked at each report that moves a button: the reports name the physical ones.
     void Receive(HRAWINPUT input)
     {
-        RAWINPUT report{};
-        UINT size = sizeof report;
-        if (::GetRawInputData(input, RID_INPUT, &report, &size, sizeof report.header) != static_cast<UINT>(-1) &&
-            report.header.dwType == RIM_TYPEMOUSE && report.data.mouse.usButtonFlags != 0) {
-            reports_.Receive(report.data.mouse.usButtonFlags, ::GetSystemMetrics(SM_SWAPBUTTON) != 0);
+        RAWINPUT raw{};
+        UINT size = sizeof raw;
+        if (::GetRawInputData(input, RID_INPUT, &raw, &size, sizeof raw.header) == static_cast<UINT>(-1) ||
+            raw.header.dwType != RIM_TYPEMOUSE) {
+            return;
         }
-        ::SetEvent(event_);
+        const RAWMOUSE& mouse = raw.data.mouse;
+        const MouseReport report{(mouse.usFlags & MOUSE_MOVE_ABSOLUTE) != 0, mouse.lLastX, mouse.lLastY,
+                                 mouse.usButtonFlags};
+        if (reports_.Receive(report, mouse.usButtonFlags != 0 && ::GetSystemMetrics(SM_SWAPBUTTON) != 0)) {
+            ::SetEvent(event_);
+        }
     }
 
     HANDLE event_;

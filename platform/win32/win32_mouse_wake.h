@@ -2,11 +2,11 @@
 
 #include <memory>
 
-// Sets an event whenever the system reports input from a mouse: any movement, press or release,
-// whichever window it goes to, and counts the presses of the primary button that the reports show.
-// Raw input (RIDEV_INPUTSINK) on a message-only window of a thread of its own; the thread only
-// counts and signals. A cursor moved by a program, a pen or a remote session may come without such
-// a report. Every program that listens gets every report, unlike the key state's bit of a press.
+// Sets an event whenever the system reports a movement of a mouse or a press of its primary button,
+// whichever window it goes to, and counts those presses. Raw input (RIDEV_INPUTSINK) on a
+// message-only window of a thread of its own; the thread only counts and signals. A cursor moved
+// by a program, a pen or a remote session may come without such a report. Every program that
+// listens gets every report, unlike the key state's bit of a press.
 class MouseWake {
 public:
     // nullptr when the thread, its window or the registration cannot be made. The event outlives

@@ -124,7 +124,10 @@ TEST_F(WorkerTest, TheFirstMovementOrPressFromRestIsSeenWithinAPeriod)
         bool pressReports = false;
     } cases[] = {
         {"a reported movement", {kAt, kRestX + 5, kRestY, true, {}, {}}, 0s, kPeriod},
-        {"a reported press", {kAt, kRestX, kRestY, true, {0x8001}, 0x8000}, 0s, kPeriod + kPeriod / 8},
+        {"a reported press",
+         {kAt, kRestX, kRestY, true, {0x8001}, 0x8000, button_flags::kLeftDown},
+         0s,
+         kPeriod + kPeriod / 8},
         {"a movement without a report", {kAt, kRestX + 5, kRestY, false, {}, {}}, kIdlePollInterval, kIdlePollInterval},
         {"a reported tap, its key-state bit taken",
          {kAt, kRestX, kRestY, true, {}, {}, button_flags::kLeftDown | button_flags::kLeftUp},
@@ -146,6 +149,41 @@ TEST_F(WorkerTest, TheFirstMovementOrPressFromRestIsSeenWithinAPeriod)
         // The sparks keep the input worker at the tick rate until they are gone.
         const TickTime burst = run.frames.front();
         EXPECT_GE(run.ReadingsBetween(burst + kPeriod / 2, burst + kPeriod / 2 + 500ms), 29u);
+    }
+}
+
+// Reports that show the mouse at rest wake nothing: from the time they begin, the input worker
+// ticks only at its slow poll. A place is worth a wake only once it differs from the last one.
+TEST_F(WorkerTest, ReportsOfTheMouseAtRestAddNoWake)
+{
+    using namespace button_flags;
+    const struct {
+        const char* name;
+        std::vector<std::uint16_t> buttons; // one report each, in turn
+        bool absolute;
+    } cases[] = {
+        {"reports of no motion", {0}, false},
+        {"the wheel, and the other button pressed and released", {kWheel, kRightDown, kRightUp}, false},
+        {"a release of the primary button", {kLeftUp}, false},
+        {"the place where the cursor is, again and again", {0}, true},
+    };
+    constexpr TickTime kFrom = 2s;
+    constexpr TickTime kUntil = 5s;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Ten reports a second; the first place an absolute report gives is new, at 1 s.
+        std::vector<TestPlatform::MouseEvent> events;
+        events.push_back({1s, kRestX, kRestY, true, {}, {}, 0, c.absolute});
+        for (int k = 0; kFrom + k * 100ms < kUntil; ++k) {
+            const std::uint16_t buttons = c.buttons[static_cast<std::size_t>(k) % c.buttons.size()];
+            events.push_back({kFrom + k * 100ms, kRestX, kRestY, true, {}, {}, buttons, c.absolute});
+        }
+        TestPlatform platform(kWidth, kHeight, kBackground);
+        const RestRun run = RunFromRest(platform, kUntil, events);
+        SetPlatform(platform_, platform_.Sinks());
+        ASSERT_TRUE(run.ran);
+        EXPECT_LE(run.ReadingsBetween(kFrom, kUntil), 13u) << "a report at rest woke the input worker";
+        EXPECT_TRUE(run.frames.empty());
     }
 }
 
