@@ -297,7 +297,8 @@ class Probe:
 
     def start_window(self, *args):
         """A pattern window of the probe (pattern, painter, fullscreen), once it has painted
-        itself or, if it starts hidden, once it is ready."""
+        itself or, if it starts hidden, once it is ready; or another probe that reports in lines
+        (button-taker), once it has reported first."""
         return PatternWindow(self.start(*args))
 
     def windows(self):
@@ -409,10 +410,11 @@ class Program:
     """The program under test, started with `wine` (or another command that starts a Windows
     program) so that its exit code comes back."""
 
-    def __init__(self, exe, log_path, cwd, arguments=(), wine=("wine",)):
+    def __init__(self, exe, log_path, cwd, arguments=(), wine=("wine",), environment=None):
         self.log = open(log_path, "wb")
         self.process = subprocess.Popen([*wine, exe, *arguments], stdout=self.log,
-                                        stderr=self.log, cwd=cwd)
+                                        stderr=self.log, cwd=cwd,
+                                        env=dict(os.environ, **(environment or {})))
         self.name = os.path.basename(exe).lower()
 
     def windows(self, probe):

@@ -36,6 +36,8 @@ class ProgramCase(unittest.TestCase):
     ARGUMENTS = ()
     # Whether it sees the session's stepped wall clock (--faketime).
     FAKETIME = False
+    # Variables set for it alone, on top of the session's (WINEDEBUG for a trace in its log).
+    ENVIRONMENT = {}
 
     @classmethod
     def setUpClass(cls):
@@ -48,9 +50,10 @@ class ProgramCase(unittest.TestCase):
         # An empty working directory of its own, where a file the program wrote would show.
         cls.program_cwd = os.path.join(cls.work_dir, f"{cls.__name__}.cwd")
         os.mkdir(cls.program_cwd)
-        cls.program = Program(CONFIG.exe, os.path.join(cls.work_dir, f"{cls.__name__}.log"),
-                              cls.program_cwd, cls.ARGUMENTS,
-                              os.environ["WINE_SESSION_FAKETIME"].split() if cls.FAKETIME else ["wine"])
+        cls.log_path = os.path.join(cls.work_dir, f"{cls.__name__}.log")
+        cls.program = Program(CONFIG.exe, cls.log_path, cls.program_cwd, cls.ARGUMENTS,
+                              os.environ["WINE_SESSION_FAKETIME"].split() if cls.FAKETIME else ["wine"],
+                              cls.ENVIRONMENT)
         cls.icon = wait_for(cls.own_icon, "the program's tray icon")
 
     @classmethod

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "animator.h"
+#include "button_taker.h"
 #include "display.h"
 #include "flasher.h"
 #include "pattern_window.h"
@@ -93,6 +94,7 @@ constexpr Command kCommands[] = {
      [](Arguments a) { return PostQuitToOwner(ParseHandle(a[0]), std::wcstoul(a[1], nullptr, 0)); }},
     {L"end-session", "HWND", 1, 1, [](Arguments a) { return EndSession(ParseHandle(a[0])); }},
     {L"busy-tray", "SECONDS", 1, 1, [](Arguments a) { return RunBusyTray(std::wcstoul(a[0], nullptr, 0)); }},
+    {L"button-taker", "", 0, 0, [](Arguments) { return RunButtonTaker(); }},
 };
 
 // Every command with its arguments, " | " between them, in lines of at most 100 characters.
