@@ -34,6 +34,14 @@
 # The exit code is COMMAND's; 125 when the session itself could not be set up.
 set -euo pipefail
 
+# Every process of the session, Wine's among them, keeps one memory layout. With the kernel's
+# layout randomised, a Wine process now and then finds the fixed place of its shared user data
+# taken ("failed to map the shared user data: c0000018") and does not start: seen for one probe
+# of the hundreds a make test starts, while another make test ran beside it.
+if [ -z "${WINE_SESSION_FIXED_LAYOUT:-}" ]; then
+  WINE_SESSION_FIXED_LAYOUT=1 exec setarch "$(uname -m)" --addr-no-randomize bash "$0" "$@"
+fi
+
 fail() {
   echo "wine_session: $*" >&2
   exit 125
