@@ -271,13 +271,16 @@ class Probe:
     def __init__(self, exe):
         self.exe = exe
 
+    @staticmethod
+    def environment():
+        """Wine's errors on for the probe alone, so that a probe that did not start says why."""
+        return dict(os.environ, WINEDEBUG="-all,err+all")
+
     def ask(self, *args):
         """The probe's lines for one command. A probe that fails says how: its exit code, and
-        what it and Wine printed (Wine's errors are on for the probe, so that a probe that did
-        not start says why)."""
+        what it and Wine printed."""
         result = subprocess.run(["wine", self.exe, *map(str, args)], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60,
-                                env=dict(os.environ, WINEDEBUG="-all,err+all"))
+                                stderr=subprocess.PIPE, timeout=60, env=self.environment())
         if result.returncode != 0:
             raise AssertionError(
                 f"emberwisp_probe.exe {' '.join(map(str, args))} ended with exit code "
@@ -290,8 +293,7 @@ class Probe:
         # What it and Wine say on standard error is read when it fails to start.
         errors = tempfile.TemporaryFile()
         process = subprocess.Popen(["wine", self.exe, *map(str, args)], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=errors,
-                                   env=dict(os.environ, WINEDEBUG="-all,err+all"))
+                                   stdout=subprocess.PIPE, stderr=errors, env=self.environment())
         process.errors = errors
         return process
 
