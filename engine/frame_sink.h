@@ -8,7 +8,9 @@
 struct FrameScratch;
 
 // Where a worker's frames go: drawn onto the screen, or shown as a picture on a layer over it.
-// Each worker has one of its own, used only while it holds g_engineLock.
+// Each worker has one of its own, which only that worker calls: every call but Release is made
+// while it holds g_engineLock; Release, which reads no spark, is made without it, as the worker
+// goes idle or ends.
 class FrameSink {
 public:
     virtual ~FrameSink() = default;

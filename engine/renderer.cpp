@@ -110,10 +110,8 @@ PaintTest TestBeforePainting(const Spark& spark, std::int32_t width, std::int32_
 }
 
 // The areas of a footprint for the screen's copies and the layer's tiles: the square around each
-// diamond. A rectangle for each row of a diamond holds half the points at the default radius, but
-// measured under Wine the copies planned from rows took in as many points (a call is worth
-// thousands of them, so the rows of nearby sparks join into the same areas) and the frame's work
-// in memory took twice as long.
+// diamond, which costs less work in memory than a rectangle for each of its rows
+// (docs/MEASUREMENTS.md).
 void AddAreas(std::span<const GlowDiamond> diamonds, std::vector<PixelRect>& areas)
 {
     for (const GlowDiamond& d : diamonds) {

@@ -9,13 +9,9 @@
 #include "pixel_surface.h"
 
 // What a copy of the screen costs, as the number of pixels whose copying costs as much as one more
-// call. Copies join by the rectangles they cover.
-// Measured with `emberwisp_screen_bench costs` (a straight line through the times of square copies
-// from 1 to 512 pixels wide, read and write-back together):
-// - under Wine on Xvfb, a call costs about 40 us and a pixel about 9 ns: some 4,000 pixels;
-// - on Windows with the desktop composited, each read is a read-back of the composed desktop,
-//   published at 1 to 20 ms a call and 60 to 100 ms for a full-HD screen (about 40 ns a pixel):
-//   at least 25,000 pixels, and more the slower the read-back.
+// call. Copies join by the rectangles they cover. Where the desktop is composited each read is a
+// read-back of the composed desktop, and a call is worth far more points. Both are measured with
+// `emberwisp_screen_bench costs` (docs/MEASUREMENTS.md).
 inline constexpr CallCost kScreenCopyCost{4096, JoinBy::Areas};
 inline constexpr CallCost kCompositedScreenCopyCost{131072, JoinBy::Areas};
 

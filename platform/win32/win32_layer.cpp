@@ -18,8 +18,8 @@ namespace {
 constexpr UINT kShowMessage = WM_APP + 1;
 constexpr UINT kHideMessage = WM_APP + 2;
 constexpr wchar_t kClassName[] = L"EmberwispLayer";
-// Windows kept made and hidden beyond those a picture shows: making one costs 5 to 10 ms under
-// Wine, too long to wait for in the middle of a picture.
+// Windows kept made and hidden beyond those a picture shows: making one takes too long to wait for
+// in the middle of a picture (docs/MEASUREMENTS.md).
 constexpr std::size_t kSpareWindows = 4;
 
 std::int64_t Microseconds()
