@@ -1,6 +1,6 @@
 #include "layer_sink.h"
 
-#include "renderer.h"
+#include "compose.h"
 
 void LayerSink::Show(FrameScratch& frame)
 {

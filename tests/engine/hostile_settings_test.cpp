@@ -4,6 +4,7 @@
 
 #include "engine_fixture.h"
 #include "spark_engine.h"
+#include "spark_look.h"
 #include "workers.h"
 
 namespace {

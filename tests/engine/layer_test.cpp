@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "compose.h"
 #include "engine_fixture.h"
 #include "motion.h"
 #include "test_platform.h"
@@ -87,14 +88,14 @@ TEST_F(LayerTest, ComposedSparksMatchThePaintedOnesOverAnyPicture)
                 s.savedGlow.clear();
             }
             std::swap(g_sparks, fresh);
-            FrameFootprint footprint;
-            PlanFrame(footprint, true);
+            FramePlan plan;
+            PlanFrame(plan, true);
             DrawSparks(painted, frame_);
             std::swap(g_sparks, fresh);
             // A spark whose point already shows the spark colour is left out on the screen only:
             // fewer are shown than the frame set out to paint.
             const auto drawn = std::count_if(fresh.begin(), fresh.end(), [](const Spark& s) { return !s.hidden; });
-            const bool ownColour = static_cast<std::size_t>(drawn) < footprint.painted.size();
+            const bool ownColour = static_cast<std::size_t>(drawn) < plan.footprint.painted.size();
             if (ownColour) {
                 ++ownColourFrames;
             } else {

@@ -6,6 +6,7 @@
 
 #include "engine_fixture.h"
 #include "motion.h"
+#include "spark_look.h"
 
 namespace {
 
@@ -490,20 +491,20 @@ TEST_F(RendererTest, AFrameTouchesOnlyItsFootprint)
             g_cursor = {between(-3, kWidth + 3), between(-3, kHeight + 3), 0};
             SpawnSparks("MouseClick");
         }
-        FrameFootprint footprint;
+        FramePlan plan;
         for (int frame = 0; frame < 40 && !g_sparks.empty(); ++frame) {
             StepSparks();
-            PlanFrame(footprint, true);
+            PlanFrame(plan, true);
             RecordingSurface screen(picture);
             DrawSparks(screen, frame_);
-            ASSERT_EQ(outside(footprint, screen), 0) << "frame " << frame;
+            ASSERT_EQ(outside(plan.footprint, screen), 0) << "frame " << frame;
             RemoveExpiredSparks();
         }
-        PlanFrame(footprint, false);
-        EXPECT_TRUE(footprint.painted.empty());
+        PlanFrame(plan, false);
+        EXPECT_TRUE(plan.footprint.painted.empty());
         RecordingSurface screen(picture);
         HideSparks(screen, frame_);
-        EXPECT_EQ(outside(footprint, screen), 0) << "taking the sparks off";
+        EXPECT_EQ(outside(plan.footprint, screen), 0) << "taking the sparks off";
     }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "color.h"
+#include "compose.h"
 #include "counting_gdi_objects.h"
 #include "emitter.h"
 #include "frame_sinks.h"
@@ -149,7 +150,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     // in which no spark falls on a point already showing the spark colour: the screen leaves such
     // a spark out, the layer shows it.
     MemorySurface painted(width, height);
-    FrameFootprint footprint;
+    FramePlan plan;
     bool ownColour = true;
     for (int step = 0; step < 30 && ownColour; ++step) {
         StepSparks();
@@ -160,14 +161,14 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
         }
         std::vector<Spark> fresh = g_sparks;
         std::swap(g_sparks, fresh);
-        PlanFrame(footprint, true);
+        PlanFrame(plan, true);
         DrawSparks(painted, frame);
         std::swap(g_sparks, fresh);
         const auto shown = std::count_if(fresh.begin(), fresh.end(), [](const Spark& s) { return !s.hidden; });
-        ownColour = static_cast<std::size_t>(shown) < footprint.painted.size();
+        ownColour = static_cast<std::size_t>(shown) < plan.footprint.painted.size();
     }
     ASSERT_FALSE(ownColour);
-    ASSERT_FALSE(footprint.painted.empty());
+    ASSERT_FALSE(plan.footprint.painted.empty());
     // Small tiles, so that several windows make up the picture.
     LayerImage image;
     TilesAtCost tiles({256, JoinBy::HeldPoints});
@@ -178,7 +179,7 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     }
 
     layer_->Show(image);
-    const GlowDiamond& first = footprint.painted.front();
+    const GlowDiamond& first = plan.footprint.painted.front();
     const PixelRect centre{first.x, first.y, first.x + 1, first.y + 1};
     ASSERT_TRUE(PumpUntil([&] { return Read(centre)[0] == g_settings.sparkColor; })) << "the layer is not shown";
 
