@@ -1,6 +1,6 @@
 // The cost of one frame over the largest burst the default settings make, against the bare cost
 // of the same pixel reads and writes on the same kind of surface. A frame is one render tick:
-// StepSparks, DrawSparks and RemoveExpiredSparks.
+// StepSparks, ShowFrame through a sink of the surface, and RemoveExpiredSparks.
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "emitter.h"
+#include "frame.h"
 #include "lone_burst.h"
 #include "memory_surface.h"
+#include "motion.h"
 #include "recording_surface.h"
 #include "renderer.h"
 #include "settings.h"
@@ -61,8 +63,11 @@ std::int64_t RunLife(PixelSurface& screen)
 {
     std::int64_t frames = 0;
     FrameScratch frame;
+    SurfaceSink sink(screen);
     while (!g_sparks.empty()) {
-        RenderFrame(screen, frame);
+        StepSparks();
+        ShowFrame(sink, frame);
+        RemoveExpiredSparks();
         ++frames;
     }
     return frames;

@@ -11,13 +11,10 @@ std::uint32_t Byte(float value) { return static_cast<std::uint32_t>(std::clamp(v
 
 } // namespace
 
-void ComposeSparks(LayerImage& image, TilePlanner& planner, FrameScratch& frame)
+void ComposeSparks(LayerImage& image, FrameScratch& frame)
 {
-    PlanFrame(frame.plan, true);
     const PixelRect& bounds = frame.plan.bounds;
-    // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
-    const std::span<const PixelRect> tiles = planner.PlanTiles(frame.plan.PaintedAreas(), bounds);
-    image.tiles.resize(tiles.size());
+    std::vector<LayerTile>& tiles = image.tiles;
     if (tiles.empty()) {
         return;
     }
@@ -25,9 +22,8 @@ void ComposeSparks(LayerImage& image, TilePlanner& planner, FrameScratch& frame)
     // Every point starts clear. While the sparks are composed, a point they touch holds the place
     // of its colour in `touched`, counted from 1, and gets its value at the end: the sparks touch
     // few of the tiles' points. The tile of the last point found is tried first.
-    for (std::size_t k = 0; k < tiles.size(); ++k) {
-        image.tiles[k].bounds = tiles[k];
-        image.tiles[k].pixels.assign(static_cast<std::size_t>(tiles[k].Size()), 0);
+    for (LayerTile& tile : tiles) {
+        tile.pixels.assign(static_cast<std::size_t>(tile.bounds.Size()), 0);
     }
     std::vector<LayerPoint>& touched = frame.touched;
     std::vector<std::uint32_t*>& places = frame.places;
@@ -37,11 +33,11 @@ void ComposeSparks(LayerImage& image, TilePlanner& planner, FrameScratch& frame)
     const auto at = [&](int x, int y) -> LayerPoint* {
         for (std::size_t n = 0; n < tiles.size(); ++n) {
             const std::size_t k = (lastTile + n) % tiles.size();
-            const PixelRect& tile = tiles[k];
+            const PixelRect& tile = tiles[k].bounds;
             if (tile.Contains(x, y)) {
                 lastTile = k;
                 std::uint32_t& place =
-                    image.tiles[k].pixels[static_cast<std::size_t>((y - tile.top) * tile.Width() + (x - tile.left))];
+                    tiles[k].pixels[static_cast<std::size_t>((y - tile.top) * tile.Width() + (x - tile.left))];
                 if (place == 0) {
                     touched.emplace_back();
                     places.push_back(&place);

@@ -21,9 +21,20 @@ void AddAreas(std::span<const GlowDiamond> diamonds, std::vector<PixelRect>& are
 
 void PlanFrame(FramePlan& plan, bool painting)
 {
-    const auto [width, height] = g_screenSize.load();
+    if (!painting) {
+        // Between frames a spark's last image is at (x, y), where the undo looks for it at
+        // (prevX, prevY); the next motion step sets both anew.
+        for (Spark& spark : g_sparks) {
+            if (!spark.hidden) {
+                spark.prevX = spark.x;
+                spark.prevY = spark.y;
+            }
+        }
+    }
     plan.painting = painting;
-    plan.bounds = {0, 0, width, height};
+    plan.bounds = ScreenBounds();
+    const std::int32_t width = plan.bounds.right;
+    const std::int32_t height = plan.bounds.bottom;
     FrameFootprint& footprint = plan.footprint;
     footprint.undone.clear();
     footprint.painted.clear();

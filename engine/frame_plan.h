@@ -16,6 +16,13 @@ struct ScreenSize {
 };
 extern std::atomic<ScreenSize> g_screenSize;
 
+// The screen's bounds as g_screenSize has them now.
+inline PixelRect ScreenBounds()
+{
+    const ScreenSize size = g_screenSize.load();
+    return {0, 0, size.width, size.height};
+}
+
 // A glow as a frame touches it: the points within `reach` steps of its centre, left, right, up
 // or down (|dx| + |dy| <= reach); the centre alone at reach 0.
 struct GlowDiamond {
@@ -49,5 +56,6 @@ struct FramePlan {
 };
 
 // Plans the frame that paints the sparks next, or, with `painting` false, the one that takes them
-// off. The caller holds g_engineLock.
+// off, for which each shown spark's last image is first put where the undo looks for it. The
+// caller holds g_engineLock.
 void PlanFrame(FramePlan& plan, bool painting);

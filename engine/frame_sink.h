@@ -2,10 +2,19 @@
 
 #include <memory>
 #include <optional>
+#include <span>
+#include <variant>
 
 #include "color.h"
+#include "frame_plan.h"
+#include "layer_image.h"
+#include "pixel_areas.h"
+#include "pixel_surface.h"
 
-struct FrameScratch;
+// What a frame is drawn on: the screen's areas copied into memory, the screen reached pixel by
+// pixel, or a picture for a layer over the screen, its tiles laid out; nothing where the frame has
+// nothing to do.
+using FrameTarget = std::variant<std::monostate, PixelAreas*, PixelSurface*, LayerImage*>;
 
 // Where a worker's frames go: drawn onto the screen, or shown as a picture on a layer over it.
 // Each worker has one of its own, which only that worker calls: every call but Release is made
@@ -14,16 +23,20 @@ struct FrameScratch;
 class FrameSink {
 public:
     virtual ~FrameSink() = default;
-    // Shows the sparks as this frame has them, between the motion step and the removal of the
-    // expired.
-    virtual void Show(FrameScratch& frame) = 0;
-    // Takes every shown spark off and leaves the list as if none had been shown.
-    virtual void TakeOff(FrameScratch& frame) = 0;
+    // Begins the frame `plan` plans, between the motion step and the removal of the expired, and
+    // gives what it is drawn on, valid until End: the screen or the layer, taken at the first
+    // frame that needs it. A frame that only takes the sparks off takes nothing where nothing is
+    // shown and nothing owed.
+    virtual FrameTarget Begin(const FramePlan& plan) = 0;
+    // Writes out the frame begun: puts back what it wrote onto the screen, or shows the picture,
+    // or hides the layer for a frame that takes the sparks off. Gives the points it left as
+    // another program painted them meanwhile, valid until the next call.
+    virtual std::span<const RepaintedPoint> End() = 0;
     // Whether restores the screen refused wait to be made: a frame with no sparks makes them.
     virtual bool Owes() const = 0;
-    // What the screen shows at a point, for the sparks a burst starts there; nothing where the
-    // sink never reads the screen.
-    virtual std::optional<ColorRef> ColorAt(int x, int y) = 0;
+    // What the screen shows at a point, for the sparks a burst starts there, on a screen of the
+    // bounds given; nothing where the sink never reads the screen.
+    virtual std::optional<ColorRef> ColorAt(int x, int y, const PixelRect& bounds) = 0;
     // Whether the sparks come off in the tick a fullscreen program comes to the front, rather than
     // one tick later over what it painted: true where nothing is put back onto the screen.
     virtual bool TakesOffAtOnce() const = 0;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
 #include "pixel_surface.h"
@@ -17,12 +16,4 @@ struct LayerTile {
 // A picture of the sparks in disjoint tiles around them; none when no spark is shown.
 struct LayerImage {
     std::vector<LayerTile> tiles;
-};
-
-// How a picture is cut into tiles: disjoint tiles inside the screen that cover every point of the
-// boxes it holds, planned at what a tile costs the layer. They stay valid until the next plan.
-class TilePlanner {
-public:
-    virtual ~TilePlanner() = default;
-    virtual std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen) = 0;
 };

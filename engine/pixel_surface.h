@@ -45,24 +45,30 @@ struct RepaintedPoint {
     friend bool operator==(const RepaintedPoint&, const RepaintedPoint&) = default;
 };
 
-// What the renderer needs of a screen: single-pixel reads and writes. Origin top-left, x to the
-// right, y downwards. A read of a point that cannot be read gives kInvalidColor; a write there is
-// ignored.
+class PixelAreas;
+
+// The screen as the per-pixel drawing sees it: single-pixel reads and writes. Origin top-left, x
+// to the right, y downwards. A read of a point that cannot be read gives kInvalidColor; a write
+// there is ignored.
 //
-// A frame begins with Prepare, which names every area the frame may touch, and ends with Flush.
-// A surface that batches its screen access copies those areas in at Prepare and puts back what
-// the frame wrote at Flush; a surface that reaches the screen pixel by pixel ignores both. Flush
-// gives the points it did not write because another program had painted them since the copy,
-// each with what it shows; they stay valid until the next call on the surface.
+// A frame begins with Prepare, which names every area the frame may touch within the screen's
+// bounds, and ends with Flush. A surface that batches its screen access copies those areas in at
+// Prepare and hands them back as plain pixels (pixel_areas.h), which the frame then reads and
+// writes instead of the surface, and puts back what the frame wrote at Flush; a surface that
+// reaches the screen pixel by pixel ignores both and hands back nothing. Flush gives the points it
+// did not write because another program had painted them since the copy, each with what it shows;
+// they stay valid until the next call on the surface.
 class PixelSurface {
 public:
     virtual ~PixelSurface() = default;
     virtual ColorRef GetPixel(int x, int y) = 0;
     virtual void SetPixel(int x, int y, ColorRef color) = 0;
 
-    virtual void Prepare(std::span<const PixelRect> /*areas*/) {}
+    virtual PixelAreas* Prepare(std::span<const PixelRect> /*areas*/, const PixelRect& /*bounds*/) { return nullptr; }
     virtual std::span<const RepaintedPoint> Flush() { return {}; }
     // Whether writes that the screen refused wait to be made at a later frame: a frame with no
     // sparks in it makes them.
     virtual bool Owes() const { return false; }
+    // What the screen shows at a point between frames, on a screen of the bounds given.
+    virtual ColorRef ColorAt(int x, int y, const PixelRect& /*bounds*/) { return GetPixel(x, y); }
 };

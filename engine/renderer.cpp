@@ -8,7 +8,8 @@
 
 namespace {
 
-void BlendPixel(PixelSurface& screen, Spark& spark, const GlowTarget& target, std::int32_t intensity, std::int32_t dx,
+template <typename Screen>
+void BlendPixel(Screen& screen, Spark& spark, const GlowTarget& target, std::int32_t intensity, std::int32_t dx,
                 std::int32_t dy)
 {
     const int px = spark.x + dx;
@@ -18,7 +19,8 @@ void BlendPixel(PixelSurface& screen, Spark& spark, const GlowTarget& target, st
     screen.SetPixel(px, py, Blend(background, target, intensity));
 }
 
-void DrawGlow(PixelSurface& screen, Spark& spark, const GlowTarget& glow)
+template <typename Screen>
+void DrawGlow(Screen& screen, Spark& spark, const GlowTarget& glow)
 {
     const std::int32_t reach = PaintReach(spark);
     if (reach == 0) {
@@ -37,7 +39,8 @@ void DrawGlow(PixelSurface& screen, Spark& spark, const GlowTarget& glow)
 // Each saved pixel goes back only where the screen still shows what this spark painted there: a
 // pixel another window has repainted since keeps its new colour. With nobody else painting, each
 // spark finds its own pixels on top, since sparks are taken off in the reverse order of painting.
-void RestoreGlow(PixelSurface& screen, Spark& spark)
+template <typename Screen>
+void RestoreGlow(Screen& screen, Spark& spark)
 {
     if (spark.savedGlow.empty()) {
         return;
@@ -56,7 +59,8 @@ void RestoreGlow(PixelSurface& screen, Spark& spark)
 }
 
 // The undo half of a frame: every painted spark, first to last, taken off the screen.
-void UndoFrame(PixelSurface& screen)
+template <typename Screen>
+void UndoFrame(Screen& screen)
 {
     for (Spark& spark : g_sparks) {
         if (spark.hidden) {
@@ -70,14 +74,60 @@ void UndoFrame(PixelSurface& screen)
     }
 }
 
-// Points another program painted while the frame was at work on them were left as it painted
-// them. Each becomes the background of the sparks painted there in this frame, centre and glow:
-// the next undo then finds none of them on top, or puts back just what the program painted.
-void TakeRepaintedAsBackground(std::span<const RepaintedPoint> repainted, std::vector<RepaintedPoint>& sorted)
+template <typename Screen>
+void Undo(Screen& screen)
+{
+    UndoFrame(screen);
+    for (Spark& spark : g_sparks) {
+        spark.hidden = true;
+    }
+}
+
+template <typename Screen>
+void Paint(Screen& screen, const FramePlan& plan)
+{
+    const SparkLook look = CurrentLook();
+    const ColorRef sparkColor = look.centre;
+
+    UndoFrame(screen);
+
+    for (auto it = g_sparks.rbegin(); it != g_sparks.rend(); ++it) {
+        Spark& spark = *it;
+        const PaintTest test = TestBeforePainting(spark, plan.bounds.right, plan.bounds.bottom);
+        if (test == PaintTest::Skip) {
+            continue;
+        }
+        if (test == PaintTest::Hide) {
+            spark.hidden = true;
+            continue;
+        }
+        const ColorRef under = screen.GetPixel(spark.x, spark.y);
+        // A point that cannot be read is not painted: what would go back there is not known.
+        if (under == sparkColor || under == kInvalidColor) {
+            spark.hidden = true;
+            continue;
+        }
+        spark.underColor = under;
+        screen.SetPixel(spark.x, spark.y, sparkColor);
+        spark.paintedColor = sparkColor;
+        spark.hidden = false;
+        DrawGlow(screen, spark, look.glow);
+    }
+}
+
+} // namespace
+
+void PaintSparks(PixelAreas& screen, const FramePlan& plan) { Paint(screen, plan); }
+void PaintSparks(PixelSurface& screen, const FramePlan& plan) { Paint(screen, plan); }
+void UndoSparks(PixelAreas& screen) { Undo(screen); }
+void UndoSparks(PixelSurface& screen) { Undo(screen); }
+
+void TakeRepaintedAsBackground(std::span<const RepaintedPoint> repainted, FrameScratch& frame)
 {
     if (repainted.empty()) {
         return;
     }
+    std::vector<RepaintedPoint>& sorted = frame.repainted;
     const auto before = [](const RepaintedPoint& a, const RepaintedPoint& b) {
         return a.y != b.y ? a.y < b.y : a.x < b.x;
     };
@@ -99,60 +149,4 @@ void TakeRepaintedAsBackground(std::span<const RepaintedPoint> repainted, std::v
         ForEachGlowPoint(UndoReach(spark),
                          [&](std::int32_t i, std::int32_t j) { take(spark.x + i, spark.y + j, spark.savedGlow[k++]); });
     }
-}
-
-} // namespace
-
-void HideSparks(PixelSurface& screen, FrameScratch& frame)
-{
-    // Between frames a spark's last image is at (x, y), where the undo looks for it at
-    // (prevX, prevY); the next motion step sets both anew.
-    for (Spark& spark : g_sparks) {
-        if (!spark.hidden) {
-            spark.prevX = spark.x;
-            spark.prevY = spark.y;
-        }
-    }
-    PlanFrame(frame.plan, false);
-    screen.Prepare(frame.plan.areas);
-    UndoFrame(screen);
-    for (Spark& spark : g_sparks) {
-        spark.hidden = true;
-    }
-    screen.Flush();
-}
-
-void DrawSparks(PixelSurface& screen, FrameScratch& frame)
-{
-    PlanFrame(frame.plan, true);
-    const PixelRect& bounds = frame.plan.bounds;
-    const SparkLook look = CurrentLook();
-    const ColorRef sparkColor = look.centre;
-    screen.Prepare(frame.plan.areas);
-
-    UndoFrame(screen);
-
-    for (auto it = g_sparks.rbegin(); it != g_sparks.rend(); ++it) {
-        Spark& spark = *it;
-        const PaintTest test = TestBeforePainting(spark, bounds.right, bounds.bottom);
-        if (test == PaintTest::Skip) {
-            continue;
-        }
-        if (test == PaintTest::Hide) {
-            spark.hidden = true;
-            continue;
-        }
-        const ColorRef under = screen.GetPixel(spark.x, spark.y);
-        // A point that cannot be read is not painted: what would go back there is not known.
-        if (under == sparkColor || under == kInvalidColor) {
-            spark.hidden = true;
-            continue;
-        }
-        spark.underColor = under;
-        screen.SetPixel(spark.x, spark.y, sparkColor);
-        spark.paintedColor = sparkColor;
-        spark.hidden = false;
-        DrawGlow(screen, spark, look.glow);
-    }
-    TakeRepaintedAsBackground(screen.Flush(), frame.repainted);
 }

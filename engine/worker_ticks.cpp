@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "emitter.h"
+#include "frame.h"
 #include "frame_sink.h"
 #include "motion.h"
 #include "platform.h"
@@ -27,12 +28,7 @@ void Frame(Show show)
 
 } // namespace
 
-void RenderFrame(PixelSurface& screen, FrameScratch& frame)
-{
-    Frame([&screen, &frame] { DrawSparks(screen, frame); });
-}
-
-void TakeSparksOff(WorkerState& worker) { worker.Sink().TakeOff(worker.frame); }
+void TakeSparksOff(WorkerState& worker) { TakeFrameOff(worker.Sink(), worker.frame); }
 
 // With nothing in the air there is nothing to step, draw or remove: an idle tick leaves the
 // screen alone. While a fullscreen program is in front the animation pauses: its sparks are taken
@@ -57,7 +53,7 @@ void RenderTick(WorkerState& worker)
         return;
     }
     worker.fullscreenTicks = 0;
-    Frame([&sink, &worker] { sink.Show(worker.frame); });
+    Frame([&sink, &worker] { ShowFrame(sink, worker.frame); });
 }
 
 namespace {
@@ -69,7 +65,7 @@ void SpawnAtCursor(WorkerState& worker, std::string_view kind)
         return;
     }
     if (!worker.cursorColorRead) {
-        if (const std::optional<ColorRef> color = worker.Sink().ColorAt(g_cursor.x, g_cursor.y)) {
+        if (const std::optional<ColorRef> color = worker.Sink().ColorAt(g_cursor.x, g_cursor.y, ScreenBounds())) {
             g_cursor.color = *color;
             worker.cursorColorRead = true;
         }

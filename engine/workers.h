@@ -42,10 +42,6 @@ private:
     std::unique_ptr<FrameSink> sink_;
 };
 
-// One frame on the given screen: move every spark, draw, drop the expired. The caller holds
-// g_engineLock.
-void RenderFrame(PixelSurface& screen, FrameScratch& frame);
-
 // One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. The input
 // tick throws a click burst for each press the platform reports, or where it reports none, for
 // each press the key state shows; `buttonHeld` belongs to one input worker and serves the key

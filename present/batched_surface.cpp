@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "renderer.h"
-
 BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const CallCost& copyCost)
     : screen_(std::move(screen)), copyCost_(copyCost), writeBack_(copyCost, screen_->TellStepsTo())
 {
@@ -11,10 +9,10 @@ BatchedSurface::BatchedSurface(std::unique_ptr<AreaScreen> screen, const CallCos
 
 BatchedSurface::~BatchedSurface() { Flush(); }
 
-void BatchedSurface::Prepare(std::span<const PixelRect> areas)
+PixelAreas* BatchedSurface::Prepare(std::span<const PixelRect> areas, const PixelRect& bounds)
 {
     Flush();
-    LookAtScreen();
+    LookAtScreen(bounds);
     inFrame_ = true;
     boxes_.assign(areas.begin(), areas.end());
     // Owed points are copied in with the frame's areas; runs along a row share a box.
@@ -33,14 +31,13 @@ void BatchedSurface::Prepare(std::span<const PixelRect> areas)
         CopyIn(rect);
     }
     TakeKept();
+    return &areas_;
 }
 
 // The format is asked again when the bounds change, or while it is not known. A change of display
 // repaints the whole screen: nothing kept from before it holds.
-void BatchedSurface::LookAtScreen()
+void BatchedSurface::LookAtScreen(const PixelRect& bounds)
 {
-    const auto [width, height] = g_screenSize.load();
-    const PixelRect bounds{0, 0, width, height};
     if (bounds != bounds_ || !format_.Known()) {
         bounds_ = bounds;
         format_ = screen_->Format();
@@ -48,60 +45,23 @@ void BatchedSurface::LookAtScreen()
     }
 }
 
-BatchedSurface::Area& BatchedSurface::CopyIn(const PixelRect& rect)
+PixelAreas::Area& BatchedSurface::CopyIn(const PixelRect& rect)
 {
-    if (used_ == areas_.size()) {
-        areas_.emplace_back();
-    }
-    Area& area = areas_[used_++];
-    area.rect = rect;
-    area.dirty = {};
-    const auto size = static_cast<std::size_t>(rect.Size());
-    area.pixels.resize(size);
-    area.copied.resize(size);
-    area.marks.assign(size, Mark::None);
+    PixelAreas::Area& area = areas_.Add(rect);
     // An area that cannot be read is not written: nothing is put back that was not read first.
     area.readable = format_.Known() && screen_->Read(rect, area.pixels.data());
     return area;
 }
 
-std::size_t BatchedSurface::IndexIn(const Area& area, int x, int y)
-{
-    return static_cast<std::size_t>(y - area.rect.top) * static_cast<std::size_t>(area.rect.Width()) +
-           static_cast<std::size_t>(x - area.rect.left);
-}
-
-void BatchedSurface::MarkPoint(Area& area, int x, int y, Mark mark)
-{
-    area.marks[IndexIn(area, x, y)] = mark;
-    const PixelRect point{x, y, x + 1, y + 1};
-    area.dirty = area.dirty.Empty() ? point : Union(area.dirty, point);
-}
-
-BatchedSurface::Area* BatchedSurface::Holding(int x, int y)
-{
-    if (lastHit_ < used_ && areas_[lastHit_].rect.Contains(x, y)) {
-        return &areas_[lastHit_];
-    }
-    for (std::size_t i = 0; i < used_; ++i) {
-        if (areas_[i].rect.Contains(x, y)) {
-            lastHit_ = i;
-            return &areas_[i];
-        }
-    }
-    return nullptr;
-}
-
-BatchedSurface::Area* BatchedSurface::AreaAt(int x, int y)
+bool BatchedSurface::InAnArea(int x, int y)
 {
     if (!bounds_.Contains(x, y)) {
-        return nullptr;
+        return false;
     }
-    if (Area* area = Holding(x, y)) {
-        return area;
+    if (areas_.Holding(x, y) == nullptr) {
+        CopyIn({x, y, x + 1, y + 1});
     }
-    lastHit_ = used_;
-    return &CopyIn({x, y, x + 1, y + 1});
+    return true;
 }
 
 // A kept point that shows what it was left showing, or the colour the frames see there, is seen as
@@ -111,22 +71,22 @@ BatchedSurface::Area* BatchedSurface::AreaAt(int x, int y)
 void BatchedSurface::TakeKept()
 {
     for (const Kept& k : kept_) {
-        Area* area = Holding(k.x, k.y);
+        PixelAreas::Area* area = areas_.Holding(k.x, k.y);
         if (area == nullptr) {
             continue;
         }
-        const std::size_t i = IndexIn(*area, k.x, k.y);
+        const std::size_t i = area->IndexOf(k.x, k.y);
         if (!area->readable) {
             area->pixels[i] = k.wanted;
             area->copied[i] = k.shows;
-            MarkPoint(*area, k.x, k.y, Mark::Kept);
+            area->MarkPoint(k.x, k.y, PixelAreas::Mark::Given);
             continue;
         }
         const ColorRef shows = area->pixels[i];
         if (shows != k.wanted && (format_.Same(shows, k.shows) || format_.Same(shows, k.wanted))) {
             area->pixels[i] = k.wanted;
             area->copied[i] = shows;
-            MarkPoint(*area, k.x, k.y, Mark::Kept);
+            area->MarkPoint(k.x, k.y, PixelAreas::Mark::Given);
         }
     }
     kept_.clear();
@@ -135,37 +95,38 @@ void BatchedSurface::TakeKept()
 ColorRef BatchedSurface::GetPixel(int x, int y)
 {
     if (!inFrame_) {
-        // Nothing is kept between frames: the next look must see the screen as it is then.
-        LookAtScreen();
-        ColorRef color = kInvalidColor;
-        const PixelRect point{x, y, x + 1, y + 1};
-        return format_.Known() && bounds_.Contains(x, y) && screen_->Read(point, &color) ? color : kInvalidColor;
+        LookAtScreen(bounds_);
+        return ReadAlone(x, y);
     }
-    const Area* area = AreaAt(x, y);
-    if (area == nullptr) {
-        return kInvalidColor;
+    return InAnArea(x, y) ? areas_.GetPixel(x, y) : kInvalidColor;
+}
+
+ColorRef BatchedSurface::ColorAt(int x, int y, const PixelRect& bounds)
+{
+    if (!inFrame_) {
+        LookAtScreen(bounds);
+        return ReadAlone(x, y);
     }
-    const std::size_t i = IndexIn(*area, x, y);
-    return area->readable || area->marks[i] != Mark::None ? area->pixels[i] : kInvalidColor;
+    return GetPixel(x, y);
+}
+
+// Nothing is kept between frames: the next look must see the screen as it is then.
+ColorRef BatchedSurface::ReadAlone(int x, int y)
+{
+    ColorRef color = kInvalidColor;
+    const PixelRect point{x, y, x + 1, y + 1};
+    return format_.Known() && bounds_.Contains(x, y) && screen_->Read(point, &color) ? color : kInvalidColor;
 }
 
 void BatchedSurface::SetPixel(int x, int y, ColorRef color)
 {
     const bool alone = !inFrame_;
     if (alone) {
-        LookAtScreen();
+        LookAtScreen(bounds_);
         inFrame_ = true;
     }
-    Area* area = AreaAt(x, y);
-    if (area != nullptr) {
-        const std::size_t i = IndexIn(*area, x, y);
-        if (area->readable || area->marks[i] != Mark::None) {
-            if (area->marks[i] == Mark::None) {
-                area->copied[i] = area->pixels[i];
-            }
-            area->pixels[i] = color;
-            MarkPoint(*area, x, y, Mark::Written);
-        }
+    if (InAnArea(x, y)) {
+        areas_.SetPixel(x, y, color);
     }
     if (alone) {
         Flush();
@@ -176,8 +137,7 @@ std::span<const RepaintedPoint> BatchedSurface::Flush()
 {
     repainted_.clear();
     keptNext_.clear();
-    for (std::size_t i = 0; i < used_; ++i) {
-        const Area& area = areas_[i];
+    for (const PixelAreas::Area& area : areas_.Areas()) {
         if (area.dirty.Empty()) {
             continue;
         }
@@ -190,17 +150,16 @@ std::span<const RepaintedPoint> BatchedSurface::Flush()
     }
     // Points kept from before that no frame has taken since stay kept.
     kept_.insert(kept_.end(), keptNext_.begin(), keptNext_.end());
-    used_ = 0;
-    lastHit_ = 0;
+    areas_.Clear();
     inFrame_ = false;
     return repainted_;
 }
 
 // A point is kept while it is owed, and for one frame after the frame wrote it.
-void BatchedSurface::Keep(const Area& area, std::span<const WriteBack::Point> written)
+void BatchedSurface::Keep(const PixelAreas::Area& area, std::span<const WriteBack::Point> written)
 {
     const auto keep = [&](std::int32_t x, std::int32_t y, ColorRef shows, ColorRef wanted) {
-        if (area.marks[IndexIn(area, x, y)] == Mark::Written || !format_.Same(shows, wanted)) {
+        if (area.marks[area.IndexOf(x, y)] == PixelAreas::Mark::Written || !format_.Same(shows, wanted)) {
             keptNext_.push_back({x, y, shows, wanted});
         }
     };
@@ -208,7 +167,7 @@ void BatchedSurface::Keep(const Area& area, std::span<const WriteBack::Point> wr
         for (const PixelRect& r : written_) {
             for (std::int32_t y = r.top; y < r.bottom; ++y) {
                 for (std::int32_t x = r.left; x < r.right; ++x) {
-                    const std::size_t i = IndexIn(area, x, y);
+                    const std::size_t i = area.IndexOf(x, y);
                     keep(x, y, area.copied[i], area.pixels[i]);
                 }
             }
@@ -240,7 +199,7 @@ bool BatchedSurface::Owes() const
     return std::any_of(kept_.begin(), kept_.end(), [this](const Kept& k) { return !format_.Same(k.shows, k.wanted); });
 }
 
-void BatchedSurface::CollectWritten(const Area& area)
+void BatchedSurface::CollectWritten(const PixelAreas::Area& area)
 {
     const PixelRect& dirty = area.dirty;
     written_.clear();
@@ -250,14 +209,14 @@ void BatchedSurface::CollectWritten(const Area& area)
         std::swap(above_, current_);
         current_.clear();
         std::size_t next = 0;
-        const Mark* marks = area.marks.data() + IndexIn(area, dirty.left, y);
+        const PixelAreas::Mark* marks = area.marks.data() + area.IndexOf(dirty.left, y);
         for (std::int32_t x = dirty.left; x < dirty.right;) {
-            if (marks[x - dirty.left] == Mark::None) {
+            if (marks[x - dirty.left] == PixelAreas::Mark::None) {
                 ++x;
                 continue;
             }
             const std::int32_t start = x;
-            while (x < dirty.right && marks[x - dirty.left] != Mark::None) {
+            while (x < dirty.right && marks[x - dirty.left] != PixelAreas::Mark::None) {
                 ++x;
             }
             while (next < above_.size() && written_[above_[next]].left < start) {

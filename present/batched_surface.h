@@ -7,14 +7,16 @@
 
 #include "area_plan.h"
 #include "area_screen.h"
+#include "pixel_areas.h"
 #include "pixel_surface.h"
 #include "write_back.h"
 
 // The screen seen through copies, one copy in and one write-back a frame for each area. Prepare
-// copies in the planned areas; every read of the frame is served from the copies and every write
-// goes into them; Flush hands exactly the points the frame wrote, with their last values, to the
-// write-back (write_back.h), which never overwrites what another program painted meanwhile, and
-// names those points with what they show.
+// copies in the planned areas and hands them to the frame as plain pixels (pixel_areas.h): every
+// read of the frame is served from the copies and every write goes into them. Flush hands exactly
+// the points the frame wrote, with their last values, to the write-back (write_back.h), which
+// never overwrites what another program painted meanwhile, and names those points with what they
+// show.
 //
 // A point whose write-back could not be made or confirmed is owed: the frames that follow see the
 // colour the frame gave it and write it again, until the screen shows it or another program
@@ -25,10 +27,11 @@
 // colours where the screen stores them. On a screen of a format that is not known nothing is read
 // or written.
 //
-// The screen's bounds are the engine's snapshot of its size (g_screenSize), the one the frames are
-// planned in. Points outside them read kInvalidColor and ignore writes. Within a frame, a point outside
-// every prepared area is copied in on its own when first touched; between frames, a read goes to
-// the screen at once, and a write copies its point in and puts it back.
+// The screen's bounds come with each frame's areas, and with each read between frames (ColorAt):
+// the ones the frames are planned in. Points outside them read kInvalidColor and ignore writes.
+// Through this surface's own reads and writes, within a frame a point outside every prepared area
+// is copied in on its own when first touched; between frames, within the last bounds given, a read
+// goes to the screen at once, and a write copies its point in and puts it back.
 //
 // The surface is meant to live as long as the worker that draws through it: its buffers are kept
 // and only grow, so that a steady frame allocates nothing.
@@ -41,27 +44,12 @@ public:
 
     ColorRef GetPixel(int x, int y) override;
     void SetPixel(int x, int y, ColorRef color) override;
-    void Prepare(std::span<const PixelRect> areas) override;
+    PixelAreas* Prepare(std::span<const PixelRect> areas, const PixelRect& bounds) override;
     std::span<const RepaintedPoint> Flush() override;
     bool Owes() const override;
+    ColorRef ColorAt(int x, int y, const PixelRect& bounds) override;
 
 private:
-    // What a point of an area is to the write-back.
-    enum class Mark : std::uint8_t {
-        None,
-        Kept,    // seen by the frame as a kept point; written back unless the screen shows it already
-        Written, // written by the frame
-    };
-
-    struct Area {
-        PixelRect rect;
-        bool readable = false;
-        std::vector<ColorRef> pixels; // what the frame sees
-        std::vector<ColorRef> copied; // what the screen showed, at the marked points
-        std::vector<Mark> marks;
-        PixelRect dirty; // bounds of the marked points; empty while none is
-    };
-
     // A point kept from the last frames: what the screen was last seen or made to show there, and
     // what the frames see there.
     struct Kept {
@@ -71,23 +59,20 @@ private:
         ColorRef wanted = 0;
     };
 
-    // The screen's bounds from the snapshot, and its format.
-    void LookAtScreen();
-    Area& CopyIn(const PixelRect& rect);
-    // The area holding the point, among this frame's; null if none does.
-    Area* Holding(int x, int y);
-    // The area holding the point, copying the point in on its own if no area does; null outside
-    // the screen.
-    Area* AreaAt(int x, int y);
-    static std::size_t IndexIn(const Area& area, int x, int y);
-    static void MarkPoint(Area& area, int x, int y, Mark mark);
+    // The screen's bounds, and its format.
+    void LookAtScreen(const PixelRect& bounds);
+    PixelAreas::Area& CopyIn(const PixelRect& rect);
+    // Whether an area of this frame holds the point, once it is copied in on its own if none did;
+    // false outside the screen.
+    bool InAnArea(int x, int y);
+    ColorRef ReadAlone(int x, int y);
     // Lets this frame see the kept points as the last frames left them.
     void TakeKept();
     // What the area's marked points leave to be kept.
-    void Keep(const Area& area, std::span<const WriteBack::Point> written);
+    void Keep(const PixelAreas::Area& area, std::span<const WriteBack::Point> written);
     // The area's marked points as rectangles: runs along each row, a run with the same ends as one
     // in the row above growing that one downwards.
-    void CollectWritten(const Area& area);
+    void CollectWritten(const PixelAreas::Area& area);
 
     std::unique_ptr<AreaScreen> screen_;
     CallCost copyCost_;
@@ -97,10 +82,7 @@ private:
     AreaPlanner planner_;
     WriteBack writeBack_;
     std::vector<PixelRect> boxes_;
-    // The areas of this frame are the first `used_`; the others keep their buffers for later frames.
-    std::vector<Area> areas_;
-    std::size_t used_ = 0;
-    std::size_t lastHit_ = 0;
+    PixelAreas areas_;
     std::vector<Kept> kept_;
     std::vector<Kept> keptNext_;
     std::vector<PixelRect> written_;

@@ -1,11 +1,26 @@
 #include "layer_sink.h"
 
-#include "compose.h"
-
-void LayerSink::Show(FrameScratch& frame)
+FrameTarget LayerSink::Begin(const FramePlan& plan)
 {
-    ComposeSparks(picture_, tiles_, frame);
-    windows_.Show(picture_);
+    showing_ = plan.painting;
+    if (!showing_) {
+        return {};
+    }
+    // A tile costs a window's update; a drag's line of sparks is cut into tiles near it.
+    const std::span<const PixelRect> tiles = tiles_.PlanTiles(plan.PaintedAreas(), plan.bounds);
+    picture_.tiles.resize(tiles.size());
+    for (std::size_t k = 0; k < tiles.size(); ++k) {
+        picture_.tiles[k].bounds = tiles[k];
+    }
+    return &picture_;
 }
 
-void LayerSink::TakeOff(FrameScratch& /*frame*/) { windows_.Hide(); }
+std::span<const RepaintedPoint> LayerSink::End()
+{
+    if (showing_) {
+        windows_.Show(picture_);
+    } else {
+        windows_.Hide();
+    }
+    return {};
+}

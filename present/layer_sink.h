@@ -18,10 +18,12 @@ public:
     {
     }
 
-    void Show(FrameScratch& frame) override;
-    void TakeOff(FrameScratch& frame) override;
+    // The picture, its tiles laid out around the plan's painted areas; nothing for a take-off.
+    FrameTarget Begin(const FramePlan& plan) override;
+    // Shows the picture, or hides the layer after a take-off.
+    std::span<const RepaintedPoint> End() override;
     bool Owes() const override { return false; }
-    std::optional<ColorRef> ColorAt(int /*x*/, int /*y*/) override { return std::nullopt; }
+    std::optional<ColorRef> ColorAt(int /*x*/, int /*y*/, const PixelRect& /*bounds*/) override { return std::nullopt; }
     bool TakesOffAtOnce() const override { return true; }
     // The picture's memory.
     void Release() override { picture_ = {}; }
@@ -30,4 +32,5 @@ private:
     LayerWindows& windows_;
     TilesAtCost tiles_;
     LayerImage picture_;
+    bool showing_ = false;
 };

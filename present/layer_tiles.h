@@ -10,12 +10,13 @@
 // card, is given the same value.
 inline constexpr CallCost kLayerTileCost{49152, JoinBy::HeldPoints};
 
-// A layer's tiles planned at what one costs it: the layer's sink owns one, kept between frames.
-class TilesAtCost final : public TilePlanner {
+// A layer's tiles planned at what one costs it: disjoint tiles inside the screen that cover every
+// point of the boxes, valid until the next plan. The layer's sink owns one, kept between frames.
+class TilesAtCost final {
 public:
     explicit TilesAtCost(const CallCost& tileCost) : tileCost_(tileCost) {}
 
-    std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen) override
+    std::span<const PixelRect> PlanTiles(std::span<const PixelRect> boxes, const PixelRect& screen)
     {
         return planner_.Plan(boxes, screen, tileCost_);
     }

@@ -1,10 +1,5 @@
 #include "screen_sink.h"
 
-#include <algorithm>
-
-#include "renderer.h"
-#include "spark.h"
-
 PixelSurface& ScreenSink::Screen()
 {
     if (!screen_) {
@@ -13,11 +8,24 @@ PixelSurface& ScreenSink::Screen()
     return *screen_;
 }
 
-void ScreenSink::Show(FrameScratch& frame) { DrawSparks(Screen(), frame); }
-
-void ScreenSink::TakeOff(FrameScratch& frame)
+FrameTarget ScreenSink::Begin(const FramePlan& plan)
 {
-    if (Owes() || std::any_of(g_sparks.begin(), g_sparks.end(), [](const Spark& s) { return !s.hidden; })) {
-        HideSparks(Screen(), frame);
+    if (!plan.painting && plan.areas.empty() && !Owes()) {
+        return {};
     }
+    PixelSurface& screen = Screen();
+    prepared_ = true;
+    if (PixelAreas* const areas = screen.Prepare(plan.areas, plan.bounds)) {
+        return areas;
+    }
+    return &screen;
+}
+
+std::span<const RepaintedPoint> ScreenSink::End()
+{
+    if (!prepared_) {
+        return {};
+    }
+    prepared_ = false;
+    return screen_->Flush();
 }

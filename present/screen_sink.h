@@ -25,11 +25,15 @@ public:
     using Take = std::function<std::unique_ptr<PixelSurface>()>;
     explicit ScreenSink(Take take) : take_(std::move(take)) {}
 
-    void Show(FrameScratch& frame) override;
-    // Takes the screen only if a spark is painted or a restore owed.
-    void TakeOff(FrameScratch& frame) override;
+    // The areas copied in, or the surface itself where it reaches the screen pixel by pixel. A
+    // take-off takes the screen only if a spark is shown (the plan has areas) or a restore owed.
+    FrameTarget Begin(const FramePlan& plan) override;
+    std::span<const RepaintedPoint> End() override;
     bool Owes() const override { return screen_ != nullptr && screen_->Owes(); }
-    std::optional<ColorRef> ColorAt(int x, int y) override { return Screen().GetPixel(x, y); }
+    std::optional<ColorRef> ColorAt(int x, int y, const PixelRect& bounds) override
+    {
+        return Screen().ColorAt(x, y, bounds);
+    }
     bool TakesOffAtOnce() const override { return false; }
     void Release() override { screen_.reset(); }
 
@@ -38,4 +42,5 @@ private:
 
     Take take_;
     std::unique_ptr<PixelSurface> screen_;
+    bool prepared_ = false;
 };

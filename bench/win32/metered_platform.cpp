@@ -3,6 +3,7 @@
 #include "metered_platform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <span>
@@ -137,7 +138,7 @@ public:
         Touch(x, y);
         inner_->SetPixel(x, y, color);
     }
-    void Prepare(std::span<const PixelRect> areas) override
+    PixelAreas* Prepare(std::span<const PixelRect> areas, const PixelRect& bounds) override
     {
         frame_ = {};
         if (areas_ != nullptr) {
@@ -149,13 +150,17 @@ public:
             frame_.points.reserve(4096);
         }
         start_ = Clock::now();
-        inner_->Prepare(areas);
+        return inner_->Prepare(areas, bounds);
     }
     bool Owes() const override { return inner_->Owes(); }
+    ColorRef ColorAt(int x, int y, const PixelRect& bounds) override { return inner_->ColorAt(x, y, bounds); }
     std::span<const RepaintedPoint> Flush() override
     {
         const std::span<const RepaintedPoint> repainted = inner_->Flush();
         frame_.frameMs = Ms(Clock::now() - start_);
+        if (areas_ != nullptr) {
+            TouchDiamonds();
+        }
         record_(std::move(frame_));
         frame_ = {};
         return repainted;
@@ -166,6 +171,23 @@ private:
     {
         if (areas_ != nullptr) {
             frame_.points.push_back(std::int64_t{y} * 65536 + x);
+        }
+    }
+    // A batched frame reads and writes its areas in memory, not through this surface: the points
+    // it may touch are the glow diamonds inside the squares it named.
+    void TouchDiamonds()
+    {
+        for (const PixelRect& box : frame_.boxes) {
+            const auto reach = static_cast<std::int32_t>((box.Width() - 1) / 2);
+            const std::int32_t cx = box.left + reach;
+            const std::int32_t cy = box.top + reach;
+            for (std::int32_t y = box.top; y < box.bottom; ++y) {
+                for (std::int32_t x = box.left; x < box.right; ++x) {
+                    if (std::abs(x - cx) + std::abs(y - cy) <= reach) {
+                        Touch(x, y);
+                    }
+                }
+            }
         }
     }
 

@@ -40,7 +40,7 @@ void StartBurst(WorkerState& screen)
 {
     const std::int32_t x = g_screenSize.load().width / 2;
     const std::int32_t y = g_screenSize.load().height / 2;
-    ThrowLoneBurst(x, y, screen.Sink().ColorAt(x, y).value_or(0), kBurstSeed);
+    ThrowLoneBurst(x, y, screen.Sink().ColorAt(x, y, ScreenBounds()).value_or(0), kBurstSeed);
 }
 
 bool RunWorkersScripted(ScriptedPlatform& scripted, const char* name)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "emitter.h"
+#include "frame.h"
 #include "memory_surface.h"
 #include "recording_surface.h"
 #include "renderer.h"

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine_fixture.h"
+#include "motion.h"
 #include "spark_engine.h"
 #include "spark_look.h"
 #include "workers.h"
@@ -210,6 +211,7 @@ TEST_F(HostileSettingsTest, EmitStepAndDrawStayDefinedAndBounded)
         g_screenSize = {kScreen, kScreen};
         SeedRandom(7);
         WatchedSurface screen;
+        SurfaceSink sink(screen);
         EXPECT_GE(TickPeriod(), TickTime::zero());
         EXPECT_LE(TickPeriod(), std::chrono::seconds(1));
 
@@ -219,7 +221,9 @@ TEST_F(HostileSettingsTest, EmitStepAndDrawStayDefinedAndBounded)
             SpawnSparks("MouseClick");
             SpawnSparks("MouseMove");
             ASSERT_LE(g_sparks.size(), kMaxSparks);
-            RenderFrame(screen, frame_);
+            StepSparks();
+            ShowFrame(sink, frame_);
+            RemoveExpiredSparks();
             for (const Spark& s : g_sparks) {
                 ASSERT_LE(s.savedGlow.size(), kMostGlowPixels);
             }

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <random>
 
-#include "compose.h"
 #include "engine_fixture.h"
+#include "layer_sink.h"
 #include "motion.h"
 #include "test_platform.h"
 
@@ -23,11 +23,13 @@ protected:
             .pixels[static_cast<std::size_t>((y - tile.bounds.top) * tile.bounds.Width() + (x - tile.bounds.left))];
     }
 
-    // Composed in tiles at a cost of a call, joined as the layer joins them.
+    // Shown on a layer whose tiles cost the given call, joined as the layer joins them.
     void Compose(LayerImage& image, const CallCost& tileCost)
     {
-        TilesAtCost tiles(tileCost);
-        ComposeSparks(image, tiles, frame_);
+        RecordingLayer layer;
+        LayerSink sink(layer, tileCost);
+        ShowFrame(sink, frame_);
+        image = layer.Get().showing;
     }
 
     // Tiles at a cost of a call, joined as the layer joins them; one tile for everything.

@@ -9,7 +9,6 @@
 
 #include "batched_surface.h"
 #include "memory_surface.h"
-#include "renderer.h"
 #include "screen_sink.h"
 
 namespace {
@@ -23,7 +22,6 @@ class BatchedSurfaceTest : public ::testing::Test {
 protected:
     BatchedSurfaceTest() : picture_(kBounds.right, kBounds.bottom, kBackground)
     {
-        g_screenSize = {kBounds.right, kBounds.bottom};
         auto areas = std::make_unique<MemoryAreaScreen>(picture_);
         areas_ = areas.get();
         batch_ = std::make_unique<BatchedSurface>(std::move(areas), kScreenCopyCost);
@@ -33,7 +31,7 @@ protected:
     void FrameWrites(std::initializer_list<RepaintedPoint> points)
     {
         const PixelRect area{100, 100, 110, 110};
-        batch_->Prepare({&area, 1});
+        batch_->Prepare({&area, 1}, kBounds);
         for (const RepaintedPoint& p : points) {
             batch_->SetPixel(p.x, p.y, p.color);
         }
@@ -63,7 +61,7 @@ protected:
 TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAreNamed)
 {
     const PixelRect area{100, 100, 110, 110};
-    batch_->Prepare({&area, 1});
+    batch_->Prepare({&area, 1}, kBounds);
     EXPECT_EQ(batch_->GetPixel(105, 105), 0x00101010u);
     picture_.SetPixel(105, 105, 0x00AA0000); // read by the frame, not written
     picture_.SetPixel(101, 101, 0x00BB0000); // neither read nor written
@@ -98,7 +96,7 @@ TEST_F(BatchedSurfaceTest, PixelsAnotherPainterChangesDuringTheFrameSurviveAndAr
 TEST_F(BatchedSurfaceTest, AWriteBackIsLookedAtAndWrittenPieceByPieceNearItsPoints)
 {
     const PixelRect area{0, 0, 300, 200};
-    batch_->Prepare({&area, 1});
+    batch_->Prepare({&area, 1}, kBounds);
     batch_->SetPixel(1, 1, 0x00000001);
     batch_->SetPixel(2, 1, 0x00000002);
     batch_->SetPixel(298, 198, 0x00000003);
@@ -203,7 +201,7 @@ TEST_F(BatchedSurfaceTest, AWriteBackThatFailsIsOwedAndMadeAtTheNextFrame)
         EXPECT_EQ(picture_.GetPixel(105, 105), kBackground);
         EXPECT_TRUE(batch_->Owes());
 
-        batch_->Prepare({});
+        batch_->Prepare({}, kBounds);
         EXPECT_EQ(batch_->GetPixel(105, 105), 0x00000002u) << "the frame sees what it owes";
         batch_->Flush();
         EXPECT_EQ(picture_.GetPixel(102, 103), 0x00EE0000u);
@@ -235,7 +233,7 @@ TEST_F(BatchedSurfaceTest, ATakeBackThatFailsIsNamedWithItsPaintAndMadeAtTheNext
         if (paintedAgain) {
             picture_.SetPixel(107, 107, last);
         }
-        batch_->Prepare({});
+        batch_->Prepare({}, kBounds);
         EXPECT_EQ(batch_->GetPixel(107, 107), last) << "the frame sees the paint";
         batch_->Flush();
         EXPECT_EQ(picture_.GetPixel(105, 105), 0x00000002u);
@@ -255,7 +253,7 @@ TEST_F(BatchedSurfaceTest, WhileTheScreenCannotBeReadTheRestoresAreOwed)
     areas_->fails = [&failing](Step, const PixelRect&) { return failing; };
     for (int frame = 0; frame < 3; ++frame) {
         const PixelRect area{100, 100, 110, 110};
-        batch_->Prepare({&area, 1});
+        batch_->Prepare({&area, 1}, kBounds);
         EXPECT_EQ(batch_->GetPixel(102, 103), frame == 0 ? 0x00000001u : kBackground);
         EXPECT_EQ(batch_->GetPixel(107, 107), kInvalidColor);
         batch_->SetPixel(102, 103, kBackground);
@@ -266,7 +264,7 @@ TEST_F(BatchedSurfaceTest, WhileTheScreenCannotBeReadTheRestoresAreOwed)
     }
     picture_.SetPixel(105, 105, 0x00CC0000);
     failing = false;
-    batch_->Prepare({});
+    batch_->Prepare({}, kBounds);
     batch_->Flush();
     EXPECT_EQ(picture_.GetPixel(102, 103), kBackground);
     EXPECT_EQ(picture_.GetPixel(105, 105), 0x00CC0000u);
@@ -320,7 +318,7 @@ TEST_F(BatchedSurfaceTest, AScreenOfAnUnknownFormatIsNeitherReadNorWritten)
 TEST_F(BatchedSurfaceTest, OneCopyAndAtMostOneWriteBackForEachArea)
 {
     const PixelRect areas[] = {{0, 0, 5, 5}, {200, 100, 210, 110}, {395, 295, 400, 300}};
-    batch_->Prepare(areas);
+    batch_->Prepare(areas, kBounds);
     EXPECT_EQ(areas_->reads, 3);
     for (int k = 0; k < 20; ++k) {
         batch_->SetPixel(k % 5, k / 5, 0x00000007);
@@ -335,7 +333,7 @@ TEST_F(BatchedSurfaceTest, OneCopyAndAtMostOneWriteBackForEachArea)
 
     picture_.SetPixel(2, 2, 0x00000009);
     const int reads = areas_->reads;
-    batch_->Prepare(areas);
+    batch_->Prepare(areas, kBounds);
     EXPECT_EQ(batch_->GetPixel(2, 2), 0x00000009u) << "a new frame reads the screen anew";
     EXPECT_EQ(areas_->reads - reads, 3);
 }
@@ -346,15 +344,15 @@ TEST_F(BatchedSurfaceTest, OneCopyAndAtMostOneWriteBackForEachArea)
 // and a write copies its point in and puts it back at once.
 TEST_F(BatchedSurfaceTest, APointOutsideEveryAreaIsCopiedAloneAndOutsideTheScreenIsInvalid)
 {
-    EXPECT_EQ(batch_->GetPixel(-1, 5), kInvalidColor);
-    EXPECT_EQ(batch_->GetPixel(400, 5), kInvalidColor);
+    EXPECT_EQ(batch_->ColorAt(-1, 5, kBounds), kInvalidColor);
+    EXPECT_EQ(batch_->ColorAt(400, 5, kBounds), kInvalidColor);
     batch_->SetPixel(5, 300, 0x00000001);
     EXPECT_EQ(areas_->reads, 0);
 
     picture_.SetPixel(50, 60, 0x00123456);
-    EXPECT_EQ(batch_->GetPixel(50, 60), 0x00123456u);
+    EXPECT_EQ(batch_->ColorAt(50, 60, kBounds), 0x00123456u);
     picture_.SetPixel(50, 60, 0x00654321);
-    EXPECT_EQ(batch_->GetPixel(50, 60), 0x00654321u);
+    EXPECT_EQ(batch_->ColorAt(50, 60, kBounds), 0x00654321u);
     EXPECT_EQ(areas_->reads, 2);
     EXPECT_EQ(areas_->pixelsRead, 2);
     batch_->SetPixel(51, 60, 0x00000005);
@@ -362,7 +360,7 @@ TEST_F(BatchedSurfaceTest, APointOutsideEveryAreaIsCopiedAloneAndOutsideTheScree
     EXPECT_EQ(areas_->writes, 1);
 
     const int reads = areas_->reads;
-    batch_->Prepare({});
+    batch_->Prepare({}, kBounds);
     EXPECT_EQ(batch_->GetPixel(50, 60), 0x00654321u);
     picture_.SetPixel(50, 60, 0x00000000);
     EXPECT_EQ(batch_->GetPixel(50, 60), 0x00654321u) << "within a frame the copy serves";
@@ -376,7 +374,7 @@ TEST_F(BatchedSurfaceTest, AnAreaThatCannotBeCopiedReadsInvalidAndPutsNothingBac
 {
     areas_->fails = [](Step, const PixelRect&) { return true; };
     const PixelRect area{10, 10, 20, 20};
-    batch_->Prepare({&area, 1});
+    batch_->Prepare({&area, 1}, kBounds);
     EXPECT_EQ(batch_->GetPixel(12, 12), kInvalidColor);
     batch_->SetPixel(12, 12, 0x00FFFFFF);
     batch_->Flush();
@@ -394,7 +392,7 @@ TEST_F(BatchedSurfaceTest, TheWriteBackCoversExactlyTheWrittenPixels)
         for (int round = 0; round < 25; ++round) {
             SCOPED_TRACE(testing::Message() << "seed " << seed << ", round " << round);
             const PixelRect area{20, 30, 60, 70};
-            batch_->Prepare({&area, 1});
+            batch_->Prepare({&area, 1}, kBounds);
             std::vector<ColorRef> expected = picture_.Pixels();
             std::vector<bool> written(expected.size(), false);
             const int writes = std::uniform_int_distribution<int>(1, 400)(rng);

@@ -14,11 +14,12 @@
 #include <vector>
 
 #include "color.h"
-#include "compose.h"
 #include "counting_gdi_objects.h"
 #include "emitter.h"
+#include "frame.h"
 #include "frame_sinks.h"
 #include "layer_counter.h"
+#include "layer_sink.h"
 #include "lone_burst.h"
 #include "memory_surface.h"
 #include "motion.h"
@@ -169,10 +170,15 @@ TEST_F(Win32LayerWindow, ShowsWhatTheSparksPaintedOnTheWindowWouldBeAndClicksGoT
     }
     ASSERT_FALSE(ownColour);
     ASSERT_FALSE(plan.footprint.painted.empty());
-    // Small tiles, so that several windows make up the picture.
-    LayerImage image;
-    TilesAtCost tiles({256, JoinBy::HeldPoints});
-    ComposeSparks(image, tiles, frame);
+    // Composed by a layer's sink of small tiles, so that several windows make up the picture.
+    struct KeptPicture final : LayerWindows {
+        void Show(const LayerImage& shown) override { image = shown; }
+        void Hide() override { image = {}; }
+        LayerImage image;
+    } kept;
+    LayerSink sink(kept, {256, JoinBy::HeldPoints});
+    ShowFrame(sink, frame);
+    const LayerImage& image = kept.image;
     ASSERT_GT(image.tiles.size(), 1u);
     for (const LayerTile& tile : image.tiles) {
         ASSERT_EQ(Intersection(tile.bounds, kWindow), tile.bounds) << "the burst leaves the window";

@@ -157,7 +157,7 @@ TEST(Win32ScreenAccess, TheWriteBackChangesExactlyTheWrittenPixelsNobodyRepainte
         const std::unique_ptr<AreaScreen> painter = TakeScreenAreas();
         for (int round = 0; round < 4; ++round) {
             const PixelRect areas[] = {{100, 100, 300, 260}, {600, 40, 640, 90}};
-            surface.Prepare(areas);
+            surface.Prepare(areas, {0, 0, width, height});
             for (int k = 0; k < 600; ++k) {
                 const PixelRect& area = areas[k % 2];
                 const int x = area.left + next(static_cast<int>(area.Width()));

@@ -23,11 +23,14 @@ namespace {
 // Every screen test runs pixel by pixel and frame-batched.
 class Win32Screen : public ::testing::TestWithParam<ScreenAccess> {
 protected:
-    Win32Screen() { g_screenSize = {width, height}; }
-
+    // A surface learns the screen's bounds with a frame's areas: an empty frame gives them for the
+    // reads and writes between frames that follow.
     std::unique_ptr<PixelSurface> TakeScreen()
     {
-        return TakeScreenSurface(platform, GetParam(), ScreenCopyCost(platform.DesktopComposited()));
+        auto screen = TakeScreenSurface(platform, GetParam(), ScreenCopyCost(platform.DesktopComposited()));
+        screen->Prepare({}, {0, 0, width, height});
+        screen->Flush();
+        return screen;
     }
 
     Win32Platform platform;
