@@ -16,8 +16,8 @@ PixelAreas* BatchedSurface::Prepare(std::span<const PixelRect> areas, const Pixe
     inFrame_ = true;
     boxes_.assign(areas.begin(), areas.end());
     // Owed points are copied in with the frame's areas; runs along a row share a box.
-    for (const Kept& k : kept_) {
-        if (format_.Same(k.shows, k.wanted)) {
+    for (const CarriedPoint& k : carried_) {
+        if (k.state != Carried::Owed) {
             continue;
         }
         if (!boxes_.empty() && boxes_.back().top == k.y && boxes_.back().bottom == k.y + 1 &&
@@ -30,18 +30,18 @@ PixelAreas* BatchedSurface::Prepare(std::span<const PixelRect> areas, const Pixe
     for (const PixelRect& rect : planner_.Plan(boxes_, bounds_, copyCost_)) {
         CopyIn(rect);
     }
-    TakeKept();
+    GiveCarried();
     return &areas_;
 }
 
 // The format is asked again when the bounds change, or while it is not known. A change of display
-// repaints the whole screen: nothing kept from before it holds.
+// repaints the whole screen: nothing carried from before it holds.
 void BatchedSurface::LookAtScreen(const PixelRect& bounds)
 {
     if (bounds != bounds_ || !format_.Known()) {
         bounds_ = bounds;
         format_ = screen_->Format();
-        kept_.clear();
+        carried_.clear();
     }
 }
 
@@ -64,13 +64,9 @@ bool BatchedSurface::InAnArea(int x, int y)
     return true;
 }
 
-// A kept point that shows what it was left showing, or the colour the frames see there, is seen as
-// that colour and written back where it is not shown; one that shows anything else was painted by
-// another program since, and is seen as painted. Where the screen cannot be read the frame sees the
-// kept colour, and may write it, to be written back later.
-void BatchedSurface::TakeKept()
+void BatchedSurface::GiveCarried()
 {
-    for (const Kept& k : kept_) {
+    for (const CarriedPoint& k : carried_) {
         PixelAreas::Area* area = areas_.Holding(k.x, k.y);
         if (area == nullptr) {
             continue;
@@ -89,7 +85,7 @@ void BatchedSurface::TakeKept()
             area->MarkPoint(k.x, k.y, PixelAreas::Mark::Given);
         }
     }
-    kept_.clear();
+    carried_.clear();
 }
 
 ColorRef BatchedSurface::GetPixel(int x, int y)
@@ -136,31 +132,31 @@ void BatchedSurface::SetPixel(int x, int y, ColorRef color)
 std::span<const RepaintedPoint> BatchedSurface::Flush()
 {
     repainted_.clear();
-    keptNext_.clear();
+    // Points carried from before that no frame has been given since (a write between frames) stay
+    // carried beside those the areas carry now.
     for (const PixelAreas::Area& area : areas_.Areas()) {
         if (area.dirty.Empty()) {
             continue;
         }
         CollectWritten(area);
         if (area.readable) {
-            Keep(area, writeBack_.Run(*screen_, format_, area.rect, area.copied.data(), area.pixels.data(), written_));
+            Carry(area, writeBack_.Run(*screen_, format_, area.rect, area.copied.data(), area.pixels.data(), written_));
         } else {
-            Keep(area, {});
+            Carry(area, {});
         }
     }
-    // Points kept from before that no frame has taken since stay kept.
-    kept_.insert(kept_.end(), keptNext_.begin(), keptNext_.end());
     areas_.Clear();
     inFrame_ = false;
     return repainted_;
 }
 
-// A point is kept while it is owed, and for one frame after the frame wrote it.
-void BatchedSurface::Keep(const PixelAreas::Area& area, std::span<const WriteBack::Point> written)
+void BatchedSurface::Carry(const PixelAreas::Area& area, std::span<const WriteBack::Point> written)
 {
     const auto keep = [&](std::int32_t x, std::int32_t y, ColorRef shows, ColorRef wanted) {
-        if (area.marks[area.IndexOf(x, y)] == PixelAreas::Mark::Written || !format_.Same(shows, wanted)) {
-            keptNext_.push_back({x, y, shows, wanted});
+        if (!format_.Same(shows, wanted)) {
+            carried_.push_back({x, y, shows, wanted, Carried::Owed});
+        } else if (area.marks[area.IndexOf(x, y)] == PixelAreas::Mark::Written) {
+            carried_.push_back({x, y, shows, wanted, Carried::Kept});
         }
     };
     if (!area.readable) {
@@ -196,7 +192,8 @@ void BatchedSurface::Keep(const PixelAreas::Area& area, std::span<const WriteBac
 
 bool BatchedSurface::Owes() const
 {
-    return std::any_of(kept_.begin(), kept_.end(), [this](const Kept& k) { return !format_.Same(k.shows, k.wanted); });
+    return std::any_of(carried_.begin(), carried_.end(),
+                       [](const CarriedPoint& k) { return k.state == Carried::Owed; });
 }
 
 void BatchedSurface::CollectWritten(const PixelAreas::Area& area)
