@@ -23,7 +23,7 @@
 #include "spark.h"
 #include "spark_engine.h"
 #include "test_platform.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ ScreenCalls CountBurst(TestPlatform::Access access)
     platform.SetScreenAccess(access);
     UseDefaults();
     SpawnBurst(platform.Screen());
-    WorkerState render(platform, platform.Sinks());
+    RenderWorkerState render(platform, platform.Sinks());
     ScreenCalls calls;
     while (!g_sparks.empty()) {
         CountTick(
@@ -254,9 +254,8 @@ ScreenCalls CountSustained(TestPlatform::Access access)
     UseDefaults();
     g_sparks.clear();
     SeedRandom(kSeed);
-    WorkerState input(platform, platform.Sinks());
-    WorkerState render(platform, platform.Sinks());
-    bool buttonHeld = false;
+    InputWorkerState input(platform, platform.Sinks());
+    RenderWorkerState render(platform, platform.Sinks());
     ScreenCalls calls;
     for (int tick = 0; tick < kTicks; ++tick) {
         const double phase = static_cast<double>(tick) / kTicks * 2.0;
@@ -267,7 +266,7 @@ ScreenCalls CountSustained(TestPlatform::Access access)
         CountTick(
             platform,
             [&] {
-                InputTick(input, buttonHeld);
+                InputTick(input);
                 RenderTick(render);
             },
             calls);
@@ -278,7 +277,7 @@ ScreenCalls CountSustained(TestPlatform::Access access)
     }
     for (int tick = 0; tick < 60; ++tick) {
         const TestPlatform::Counts before = platform.GetCounts();
-        InputTick(input, buttonHeld);
+        InputTick(input);
         RenderTick(render);
         const TestPlatform::Counts after = platform.GetCounts();
         calls.idleTicksWithCalls += after.ScreenCalls() != before.ScreenCalls() ? 1 : 0;

@@ -1,5 +1,5 @@
-// One tick of each worker's work, as its loop runs it; the loops and the workers' lives are in
-// workers.cpp.
+#include "worker_ticks.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -12,7 +12,6 @@
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
-#include "workers.h"
 
 namespace {
 
@@ -36,7 +35,7 @@ void TakeSparksOff(WorkerState& worker) { TakeFrameOff(worker.Sink(), worker.fra
 // front it is still painting itself over the sparks, and the pixels put back in that moment could
 // land on its picture; so the sparks come off the screen one tick later, over what it painted. A
 // sink that puts nothing back takes them off at once.
-void RenderTick(WorkerState& worker)
+void RenderTick(RenderWorkerState& worker)
 {
     FrameSink& sink = worker.Sink();
     if (g_sparks.empty()) {
@@ -59,7 +58,7 @@ void RenderTick(WorkerState& worker)
 namespace {
 
 // No burst is thrown over a fullscreen program.
-void SpawnAtCursor(WorkerState& worker, std::string_view kind)
+void SpawnAtCursor(InputWorkerState& worker, std::string_view kind, InputTickReport& report)
 {
     if (worker.OfPlatform().FullscreenProgramInFront()) {
         return;
@@ -73,23 +72,23 @@ void SpawnAtCursor(WorkerState& worker, std::string_view kind)
     const std::size_t before = g_sparks.size();
     SpawnSparks(kind);
     if (g_sparks.size() != before) {
-        WakeRenderWorker();
+        report.sparksAdded = true;
     }
 }
 
 } // namespace
 
-bool InputTick(WorkerState& worker, bool& buttonHeld)
+InputTickReport InputTick(InputWorkerState& worker)
 {
     Platform& platform = worker.OfPlatform();
     const SparkSettings& s = g_settings;
-    bool atRest = true;
+    InputTickReport report;
     if (s.moveEnabled) {
         g_prevCursor = g_cursor;
         std::int32_t x = g_cursor.x;
         std::int32_t y = g_cursor.y;
         if (platform.GetCursorPos(x, y)) {
-            atRest = x == g_prevCursor.x && y == g_prevCursor.y;
+            report.atRest = x == g_prevCursor.x && y == g_prevCursor.y;
             g_cursor.x = x;
             g_cursor.y = y;
             if (x == 666 && y == 666) {
@@ -99,13 +98,13 @@ bool InputTick(WorkerState& worker, bool& buttonHeld)
                 platform.ShowErrorBox(kErrorBoxCaption, kErrorBoxText);
                 g_renderState = STATE_STOPPED;
                 g_inputState = STATE_STOPPED;
-                WakeRenderWorker();
+                report.stopped = true;
             }
             worker.cursorColorRead = false;
             const std::int64_t dx = std::llabs(std::int64_t{g_prevCursor.x} - g_cursor.x);
             const std::int64_t dy = std::llabs(std::int64_t{g_prevCursor.y} - g_cursor.y);
             if (dx >= s.cursorSensitivity || dy >= s.cursorSensitivity) {
-                SpawnAtCursor(worker, "MouseMove");
+                SpawnAtCursor(worker, "MouseMove", report);
             }
         }
     }
@@ -116,23 +115,23 @@ bool InputTick(WorkerState& worker, bool& buttonHeld)
         // is held: its bit of a press may have gone to another program that asked first, and a
         // press it shows may be reported before or after the tick that reads it.
         const bool held = (platform.GetPrimaryButtonState() & 0x8000) != 0;
-        atRest = atRest && *reported == 0 && !held;
+        report.atRest = report.atRest && *reported == 0 && !held;
         for (int press = 0; press < *reported; ++press) {
-            SpawnAtCursor(worker, "MouseClick");
+            SpawnAtCursor(worker, "MouseClick", report);
         }
     } else if (s.clickEnabled) {
         const std::uint16_t state = platform.GetPrimaryButtonState();
-        atRest = atRest && state == 0;
-        if (state == 0x8000 && !buttonHeld) {
-            buttonHeld = true;
-            SpawnAtCursor(worker, "MouseClick");
-        } else if (state == 0x0001 && !buttonHeld) {
+        report.atRest = report.atRest && state == 0;
+        if (state == 0x8000 && !worker.buttonHeld) {
+            worker.buttonHeld = true;
+            SpawnAtCursor(worker, "MouseClick", report);
+        } else if (state == 0x0001 && !worker.buttonHeld) {
             // A tap: pressed and released again since the last query, within one tick. The button
             // is up, so nothing is held.
-            SpawnAtCursor(worker, "MouseClick");
+            SpawnAtCursor(worker, "MouseClick", report);
         } else if (platform.GetPrimaryButtonState() == 0) {
-            buttonHeld = false;
+            worker.buttonHeld = false;
         }
     }
-    return atRest;
+    return report;
 }

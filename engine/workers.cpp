@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "spark.h"
 #include "thread_start.h"
 #include "tick_schedule.h"
+#include "worker_ticks.h"
 
 namespace {
 
@@ -25,6 +27,13 @@ struct WorkerSlot {
     bool restart = false;
 };
 
+// The input worker's slot also says when its next tick is due, unset while none ticks. The render
+// worker's ticks follow it, so that a frame comes right after the input tick whose sparks it
+// shows. Guarded by g_engineLock.
+struct InputWorkerSlot : WorkerSlot {
+    std::optional<TickTime> due;
+};
+
 // Never destroyed: a worker may still be leaving the slot's mutex while the process exits.
 WorkerSlot& RenderSlot()
 {
@@ -32,9 +41,9 @@ WorkerSlot& RenderSlot()
     return *slot;
 }
 
-WorkerSlot& InputSlot()
+InputWorkerSlot& InputSlot()
 {
-    static auto* slot = new WorkerSlot;
+    static auto* slot = new InputWorkerSlot;
     return *slot;
 }
 
@@ -98,11 +107,6 @@ namespace {
 // Set when the display's size changed, until the input worker has read it again.
 std::atomic<bool> g_displayChanged{false};
 
-// When the input worker's next tick is due, unset while none ticks. The render worker's ticks
-// follow it, so that a frame comes right after the input tick whose sparks it shows. Guarded by
-// g_engineLock.
-std::optional<TickTime> g_inputDue;
-
 // How long after an input tick a frame is due: time enough for the input tick to be done, or to
 // be about to be done, which a frame that comes first would wait for the lock.
 TickTime FrameLag(TickTime period) { return period / 8; }
@@ -112,21 +116,18 @@ TickTime FrameLag(TickTime period) { return period / 8; }
 void RenderWorker()
 {
     Platform& platform = CurrentPlatform();
-    TickSchedule schedule;
-    const auto start = [&platform, &schedule] {
+    RenderWorkerState worker(platform, CurrentFrameSinks());
+    const auto start = [&platform, &worker] {
         std::lock_guard lock(g_engineLock);
         SeedRandom(platform.CurrentTime());
-        schedule.Restart(platform.Now());
+        worker.schedule.Restart(platform.Now());
     };
-    // Held while sparks are in the air, and only then.
-    bool fineTimer = false;
-    const auto holdFineTimer = [&platform, &fineTimer](bool hold) {
-        if (hold != fineTimer) {
-            fineTimer = hold;
+    const auto holdFineTimer = [&platform, &worker](bool hold) {
+        if (hold != worker.fineTimerHeld) {
+            worker.fineTimerHeld = hold;
             platform.HoldFineTimer(hold);
         }
     };
-    WorkerState worker(platform, CurrentFrameSinks());
     const auto mayRun = [] { return g_renderState == STATE_RUNNING; };
     // A stopped animation leaves nothing on the screen; the list stays for a restart.
     const auto end = [&worker, &holdFineTimer] {
@@ -149,8 +150,9 @@ void RenderWorker()
             idle = g_sparks.empty() && !worker.Sink().Owes();
             const TickTime now = platform.Now();
             const TickTime period = TickPeriod();
-            due = g_inputDue ? schedule.Follow(began, now, period, *g_inputDue, FrameLag(period))
-                             : schedule.Advance(began, now, period);
+            const std::optional<TickTime> inputDue = InputSlot().due;
+            due = inputDue ? worker.schedule.Follow(began, now, period, *inputDue, FrameLag(period))
+                           : worker.schedule.Advance(began, now, period);
         }
         holdFineTimer(!idle);
         // With nothing in the air the worker need not wake at all: the input worker wakes it when
@@ -158,7 +160,7 @@ void RenderWorker()
         if (idle && platform.IdleWaits()) {
             worker.Sink().Release();
             platform.WaitForWake(Worker::Render, TickTime::max());
-            schedule.Restart(platform.Now());
+            worker.schedule.Restart(platform.Now());
         } else {
             platform.WaitUntil(due);
         }
@@ -168,23 +170,19 @@ void RenderWorker()
 void InputWorker()
 {
     Platform& platform = CurrentPlatform();
-    WorkerState worker(platform, CurrentFrameSinks());
-    TickSchedule schedule;
-    bool buttonHeld = false;
-    // Ticks in a row that found the mouse at rest and nothing in the air.
-    int restTicks = 0;
+    InputWorkerState worker(platform, CurrentFrameSinks());
     const auto readScreenSize = [&platform] {
         g_displayChanged = false;
         g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     };
     // A press reported before the start was made while the worker did not run: with the settings
     // window open or the animation off.
-    const auto start = [&buttonHeld, &restTicks, &schedule, &platform, &readScreenSize] {
-        buttonHeld = false;
-        restTicks = 0;
+    const auto start = [&worker, &platform, &readScreenSize] {
+        worker.buttonHeld = false;
+        worker.restTicks = 0;
         readScreenSize();
         platform.TakePrimaryPresses();
-        schedule.Restart(platform.Now());
+        worker.schedule.Restart(platform.Now());
     };
     // The input state is tested after each wait and the render state at the top of each tick;
     // with nothing between the two tests, one test of both serves.
@@ -192,7 +190,7 @@ void InputWorker()
     const auto end = [&worker] {
         {
             std::lock_guard lock(g_engineLock);
-            g_inputDue.reset();
+            InputSlot().due.reset();
         }
         worker.Sink().Release();
     };
@@ -207,14 +205,18 @@ void InputWorker()
         {
             std::lock_guard lock(g_engineLock);
             const TickTime began = platform.Now();
-            const bool atRest = InputTick(worker, buttonHeld) && g_sparks.empty();
-            restTicks = atRest ? restTicks + 1 : 0;
-            idle = restTicks >= kRestTicksBeforeIdle && platform.IdleWaits();
-            due = schedule.Advance(began, platform.Now(), TickPeriod());
+            const InputTickReport tick = InputTick(worker);
+            if (tick.sparksAdded || tick.stopped) {
+                WakeRenderWorker();
+            }
+            const bool atRest = tick.atRest && g_sparks.empty();
+            worker.restTicks = atRest ? worker.restTicks + 1 : 0;
+            idle = worker.restTicks >= kRestTicksBeforeIdle && platform.IdleWaits();
+            due = worker.schedule.Advance(began, platform.Now(), TickPeriod());
             if (idle) {
-                g_inputDue.reset();
+                InputSlot().due.reset();
             } else {
-                g_inputDue = due;
+                InputSlot().due = due;
             }
         }
         if (!idle) {
@@ -226,9 +228,9 @@ void InputWorker()
         // on for a while. The slow poll sees a cursor moved without a report.
         worker.Sink().Release();
         if (platform.WaitForWake(Worker::Input, platform.Now() + kIdlePollInterval)) {
-            restTicks = 0;
+            worker.restTicks = 0;
         }
-        schedule.Restart(platform.Now());
+        worker.schedule.Restart(platform.Now());
     }
 }
 
@@ -253,7 +255,7 @@ bool WaitForWorkers(std::chrono::milliseconds timeout)
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool allEnded = true;
-    for (WorkerSlot* slot : {&InputSlot(), &RenderSlot()}) {
+    for (WorkerSlot* slot : std::initializer_list<WorkerSlot*>{&InputSlot(), &RenderSlot()}) {
         std::unique_lock lock(slot->mutex);
         allEnded = slot->ended.wait_until(lock, deadline, [slot] { return !slot->alive; }) && allEnded;
     }

@@ -27,7 +27,7 @@
 #include "spark.h"
 #include "spark_engine.h"
 #include "test_platform.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 namespace {
 
@@ -144,9 +144,8 @@ int main(int argc, char** argv)
 
     std::vector<SheetTile> tiles;
     std::size_t peakSparks = 0;
-    WorkerState inputScreen(platform, platform.Sinks());
-    WorkerState renderScreen(platform, platform.Sinks());
-    bool buttonHeld = false;
+    InputWorkerState inputScreen(platform, platform.Sinks());
+    RenderWorkerState renderScreen(platform, platform.Sinks());
     std::int32_t tick = 0;
     {
         std::lock_guard lock(g_engineLock);
@@ -164,7 +163,7 @@ int main(int argc, char** argv)
             ScriptButton(platform, input.buttonDown, wasDown);
             wasDown = input.buttonDown;
             std::lock_guard lock(g_engineLock);
-            InputTick(inputScreen, buttonHeld);
+            InputTick(inputScreen);
             peakSparks = std::max(peakSparks, g_sparks.size());
             RenderTick(renderScreen);
             done = tick >= kPathTicks && g_sparks.empty();

@@ -12,14 +12,14 @@
 #include "settings.h"
 #include "spark.h"
 #include "win32_platform.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 using namespace bench;
 
 namespace {
 
 // The time of every frame of one burst life, each a whole render tick.
-std::vector<double> RunLife(WorkerState& screen)
+std::vector<double> RunLife(RenderWorkerState& screen)
 {
     std::lock_guard lock(g_engineLock);
     StartBurst(screen);
@@ -82,17 +82,17 @@ void RunClickBurst(Table& table)
     g_screenSize = {real.ScreenWidth(), real.ScreenHeight()};
 
     std::vector<std::unique_ptr<MeteredPlatform>> platforms;
-    std::vector<std::unique_ptr<WorkerState>> screens;
+    std::vector<std::unique_ptr<RenderWorkerState>> screens;
     for (const Surface& surface : kSurfaces) {
         platforms.push_back(std::make_unique<MeteredPlatform>(real, surface.access));
-        screens.push_back(std::make_unique<WorkerState>(*platforms.back(), *platforms.back()));
+        screens.push_back(std::make_unique<RenderWorkerState>(*platforms.back(), *platforms.back()));
     }
     // The areas each batched frame copies, from one life that is not timed: every life of the same
     // seed on the same screen makes the same frames.
     MeteredPlatform& batched = *platforms.back();
     std::size_t sparks = 0;
     {
-        WorkerState recorder(batched, batched);
+        RenderWorkerState recorder(batched, batched);
         std::lock_guard lock(g_engineLock);
         StartBurst(recorder);
         sparks = g_sparks.size();

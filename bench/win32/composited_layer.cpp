@@ -17,7 +17,7 @@
 #include "spark.h"
 #include "win32_layer.h"
 #include "win32_platform.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 using namespace bench;
 using namespace std::chrono_literals;
@@ -168,7 +168,7 @@ void RunLayerBurst(Table& table)
         const GdiObjectCounts objects = g_screenObjects.Counts();
         std::vector<double> ticks;
         {
-            WorkerState screen(real, sinks);
+            RenderWorkerState screen(real, sinks);
             std::lock_guard lock(g_engineLock);
             for (int life = 0; life < kBurstLives; ++life) {
                 StartBurst(screen);

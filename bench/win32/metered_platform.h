@@ -19,7 +19,7 @@
 #include "platform.h"
 #include "tick_bench.h"
 #include "win32_platform.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 // The platforms the scenarios run the program on: the real one, with the render worker's frames
 // recorded, and with the cursor and the button played from a clock. Each is also the sinks its

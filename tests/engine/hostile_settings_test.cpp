@@ -6,7 +6,7 @@
 #include "motion.h"
 #include "spark_engine.h"
 #include "spark_look.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 namespace {
 

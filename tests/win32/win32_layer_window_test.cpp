@@ -29,7 +29,7 @@
 #include "win32_layer.h"
 #include "win32_platform.h"
 #include "win32_test_support.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 namespace {
 
@@ -245,13 +245,12 @@ TEST_F(Win32LayerWindow, TheWorkersOnTheLayerNeverTakeTheScreen)
     g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     g_sparks.clear();
     SeedRandom(77);
-    WorkerState render(platform, sinks);
-    WorkerState input(platform, sinks);
-    bool buttonHeld = false;
+    RenderWorkerState render(platform, sinks);
+    InputWorkerState input(platform, sinks);
     for (int tick = 0; tick < 90; ++tick) {
         g_cursor = {200 + 6 * tick, 300 + (tick % 15) * 4, 0};
         SpawnSparks(tick % 10 == 0 ? "MouseClick" : "MouseMove");
-        InputTick(input, buttonHeld);
+        InputTick(input);
         RenderTick(render);
     }
     EXPECT_TRUE(PumpUntil([&layer] { return layer.ShownWindows() > 0; })) << "the sparks are not shown";

@@ -23,7 +23,7 @@
 #include "told_step.h"
 #include "win32_platform.h"
 #include "win32_test_support.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ TEST(Win32ScreenAccess, ABurstLeavesTheSameScreenPixelByPixelAndBatched)
         LoadDefaults();
         g_screenSize = {width, height};
         ThrowLoneBurst(width / 2, height / 2, pattern[static_cast<std::size_t>(height / 2) * width + width / 2], 4242);
-        WorkerState render(platform, sinks);
+        RenderWorkerState render(platform, sinks);
         while (!g_sparks.empty()) {
             RenderTick(render);
             frames[access == ScreenAccess::Batched ? 1 : 0].push_back(Capture(width, height));
@@ -282,7 +282,7 @@ TEST(Win32ScreenAccess, AScreenThatFailsForAWhileEndsAsItWouldHaveWithoutTheSpar
         LoadDefaults();
         g_screenSize = {width, height};
         ThrowLoneBurst(width / 2, height / 2, expected[static_cast<std::size_t>(height / 2) * width + width / 2], 4242);
-        WorkerState render(platform, sinks);
+        RenderWorkerState render(platform, sinks);
         constexpr int kFirstFailing = 4;
         bool owed = false;
         for (int frame = 0; frame < 1000 && (!g_sparks.empty() || render.Sink().Owes()); ++frame) {

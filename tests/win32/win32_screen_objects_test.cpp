@@ -14,7 +14,7 @@
 #include "spark.h"
 #include "win32_platform.h"
 #include "win32_test_support.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 namespace {
 
@@ -31,9 +31,8 @@ TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTh
     g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
     GdiObjectCounts afterFirst;
     {
-        WorkerState input(platform, sinks);
-        WorkerState render(platform, sinks);
-        bool buttonHeld = false;
+        InputWorkerState input(platform, sinks);
+        RenderWorkerState render(platform, sinks);
         for (int pass = 0; pass < 2; ++pass) {
             g_sparks.clear();
             g_cursor = {};
@@ -43,7 +42,7 @@ TEST(Win32ScreenObjects, ASteadyDragWithClicksMakesNoGdiObjectAndAllAreFreedAtTh
                     platform.cursorX = 40 + tick * 4;
                     platform.cursorY = 300 + static_cast<int>(120 * std::sin(tick * 0.05));
                     platform.button = tick % 30 == 0 ? 0x8000 : 0;
-                    InputTick(input, buttonHeld);
+                    InputTick(input);
                 }
                 RenderTick(render);
             }

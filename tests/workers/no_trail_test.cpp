@@ -391,12 +391,11 @@ TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint
                     platform.SetCursor(20, 15);
                     g_cursor = {20, 15, 0};
                     g_prevCursor = g_cursor;
-                    WorkerState render(platform, platform.Sinks());
-                    WorkerState input(platform, platform.Sinks());
-                    bool held = false;
+                    RenderWorkerState render(platform, platform.Sinks());
+                    InputWorkerState input(platform, platform.Sinks());
                     for (; tick < 300 && (tick == 0 || !g_sparks.empty()); ++tick) {
                         platform.SetButtonSteady(tick == 0 ? 0x8000 : 0);
-                        InputTick(input, held);
+                        InputTick(input);
                         RenderTick(render);
                     }
                     ASSERT_TRUE(painted) << "no write-back in that tick";

@@ -10,7 +10,7 @@
 #include "settings.h"
 #include "spark.h"
 #include "test_platform.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 // A random scene run through the workers' own ticks on the test platform: random settings (sane
 // in size, otherwise anything), a background that sometimes holds the spark colour, and a cursor
@@ -50,7 +50,7 @@ public:
         SeedRandom(static_cast<std::uint32_t>(rng_()));
         cursorX_ = g_cursor.x;
         cursorY_ = g_cursor.y;
-        buttonHeld_ = false;
+        inputScreen_.buttonHeld = false;
         tick_ = 0;
     }
 
@@ -64,7 +64,7 @@ public:
         }
         if (tick_ < kEmitTicks) {
             MoveCursor();
-            InputTick(inputScreen_, buttonHeld_);
+            InputTick(inputScreen_);
         }
         if (beforeRender) {
             beforeRender();
@@ -79,7 +79,7 @@ public:
     // Runs in every tick between the input worker's tick and the render worker's.
     std::function<void()> beforeRender;
     // The render worker's screen, kept for the scene's life as a worker keeps it.
-    WorkerState& RenderScreen() { return renderScreen_; }
+    RenderWorkerState& RenderScreen() { return renderScreen_; }
 
 private:
     static SparkSettings RandomSettings(Rng& rng)
@@ -155,12 +155,11 @@ private:
 
     Rng rng_;
     TestPlatform& platform_;
-    WorkerState renderScreen_;
-    WorkerState inputScreen_;
+    RenderWorkerState renderScreen_;
+    InputWorkerState inputScreen_;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::int32_t cursorX_ = 0;
     std::int32_t cursorY_ = 0;
-    bool buttonHeld_ = false;
     int tick_ = 0;
 };

@@ -7,6 +7,7 @@
 #include "random_scene.h"
 #include "screen_sink.h"
 #include "worker_fixture.h"
+#include "worker_ticks.h"
 
 namespace {
 
@@ -117,14 +118,13 @@ TEST_F(IdleTickTest, AnIdleTickOfEitherWorkerMakesNoScreenCall)
     for (const auto access : {TestPlatform::Access::PerPixel, TestPlatform::Access::Batched}) {
         platform_.SetScreenAccess(access);
         const TestPlatform::Counts before = platform_.GetCounts();
-        WorkerState input(platform_, platform_.Sinks());
-        WorkerState render(platform_, platform_.Sinks());
-        bool buttonHeld = false;
+        InputWorkerState input(platform_, platform_.Sinks());
+        RenderWorkerState render(platform_, platform_.Sinks());
         g_cursor = {10, 10, 0};
         platform_.SetCursor(10, 10);
         for (int tick = 0; tick < 3; ++tick) {
             std::lock_guard lock(g_engineLock);
-            InputTick(input, buttonHeld);
+            InputTick(input);
             RenderTick(render);
         }
         const TestPlatform::Counts after = platform_.GetCounts();
@@ -158,11 +158,10 @@ TEST_F(IdleTickTest, TheColourUnderTheCursorIsReadOnceInTheTickOfABurst)
         platform_.SetCursor(30, 20);
         platform_.SetButtonSteady(0x8000); // a movement burst and a click burst in one tick
         const TestPlatform::Counts before = platform_.GetCounts();
-        WorkerState input(platform_, platform_.Sinks());
-        bool buttonHeld = false;
+        InputWorkerState input(platform_, platform_.Sinks());
         {
             std::lock_guard lock(g_engineLock);
-            InputTick(input, buttonHeld);
+            InputTick(input);
         }
         const TestPlatform::Counts after = platform_.GetCounts();
         EXPECT_EQ(after.pixelReads - before.pixelReads, c.reads);

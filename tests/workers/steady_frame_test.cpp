@@ -9,7 +9,7 @@
 #include "settings.h"
 #include "spark.h"
 #include "test_platform.h"
-#include "workers.h"
+#include "worker_ticks.h"
 
 // GCC cannot see that the operator new below takes its memory from malloc.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
@@ -53,15 +53,14 @@ TEST(SteadyFrameTest, ABurstAndADragDrawFrameAfterFrameWithoutAllocating)
         g_cursor = {100, 240, 0};
         g_prevCursor = g_cursor;
         SeedRandom(7);
-        WorkerState input(platform, platform.Sinks());
-        WorkerState render(platform, platform.Sinks());
-        bool buttonHeld = false;
+        InputWorkerState input(platform, platform.Sinks());
+        RenderWorkerState render(platform, platform.Sinks());
         long allocations = 0;
         for (int tick = 0; tick < 140; ++tick) {
             platform.SetCursor(100 + (tick * c.step) % 440, 240 + (tick % 20) - 10);
             platform.SetButtonSteady(tick == 0 || c.step != 0 ? 0x8000 : 0);
             std::lock_guard lock(g_engineLock);
-            InputTick(input, buttonHeld);
+            InputTick(input);
             const long before = g_allocations.load();
             g_counting = tick >= 40;
             RenderTick(render);
