@@ -7,9 +7,9 @@
 
 #include "pixel_surface.h"
 
-// Size of the screen in points, set by the input worker at each start and after a change of
-// display; 0 by 0 until then. Written and read without g_engineLock, as one value, so that no
-// frame sees a new width with an old height.
+// Size of the screen in points, read at each start of the input worker and where a change of
+// display is reported; 0 by 0 until then. Written and read without g_engineLock, as one value, so
+// that no frame sees a new width with an old height.
 struct ScreenSize {
     std::int32_t width = 0;
     std::int32_t height = 0;

@@ -29,7 +29,7 @@ public:
     // The sparks' motion on or off: off ends the render worker, which takes the sparks off.
     void SetMotion(bool on);
 
-    // The display's size changed: the input worker reads the screen's size again before its next
-    // tick, and frames from then on keep to it.
+    // The display's size changed: the screen's size is read again now, and frames from then on
+    // keep to it, also while the input worker is stopped.
     void DisplayChanged();
 };

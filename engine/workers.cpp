@@ -1,6 +1,5 @@
 #include "workers.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <initializer_list>
 #include <mutex>
@@ -104,12 +103,18 @@ bool IsAlive(WorkerSlot& slot)
 
 namespace {
 
-// Set when the display's size changed, until the input worker has read it again.
-std::atomic<bool> g_displayChanged{false};
-
 // How long after an input tick a frame is due: time enough for the input tick to be done, or to
 // be about to be done, which a frame that comes first would wait for the lock.
 TickTime FrameLag(TickTime period) { return period / 8; }
+
+// Read at each start of the input worker and where a change is reported, on different threads:
+// one read and its store at a time, so that an older size is never stored over a newer one.
+void ReadScreenSize(Platform& platform)
+{
+    static auto* mutex = new std::mutex; // never destroyed, as the slots
+    std::lock_guard lock(*mutex);
+    g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
+}
 
 } // namespace
 
@@ -171,16 +176,12 @@ void InputWorker()
 {
     Platform& platform = CurrentPlatform();
     InputWorkerState worker(platform, CurrentFrameSinks());
-    const auto readScreenSize = [&platform] {
-        g_displayChanged = false;
-        g_screenSize = {platform.ScreenWidth(), platform.ScreenHeight()};
-    };
     // A press reported before the start was made while the worker did not run: with the settings
     // window open or the animation off.
-    const auto start = [&worker, &platform, &readScreenSize] {
+    const auto start = [&worker, &platform] {
         worker.buttonHeld = false;
         worker.restTicks = 0;
-        readScreenSize();
+        ReadScreenSize(platform);
         platform.TakePrimaryPresses();
         worker.schedule.Restart(platform.Now());
     };
@@ -197,9 +198,6 @@ void InputWorker()
 
     start();
     while (KeepRunning(InputSlot(), mayRun, start, end)) {
-        if (g_displayChanged) {
-            readScreenSize();
-        }
         TickTime due{};
         bool idle = false;
         {
@@ -276,6 +274,7 @@ bool StartInputWorker() { return StartWorker(InputSlot(), InputWorker, WakeInput
 
 void DisplayChanged()
 {
-    g_displayChanged = true;
-    WakeInputWorker();
+    if (Platform* platform = InstalledPlatform()) {
+        ReadScreenSize(*platform);
+    }
 }

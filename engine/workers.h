@@ -23,7 +23,8 @@ inline constexpr std::chrono::milliseconds kIdlePollInterval{250};
 // the worker's run state. False only when no thread could be started.
 bool StartRenderWorker();
 bool StartInputWorker();
-// The display's size changed: the input worker reads it again before its next tick.
+// The display's size changed: read it again now, for every frame from then on, whether the input
+// worker runs or not.
 void DisplayChanged();
 
 bool IsRenderWorkerAlive();
