@@ -59,7 +59,7 @@ public:
 };
 
 // One tick of each worker's work, as its loop runs it; the caller holds g_engineLock. Neither
-// wakes a worker or ends one: the input tick says what its loop has to do.
+// wakes a worker: the input tick reports what it did, and its loop wakes the render worker.
 void RenderTick(RenderWorkerState& worker);
 // Takes the shown sparks off; the caller holds g_engineLock.
 void TakeSparksOff(WorkerState& worker);

@@ -309,6 +309,25 @@ TEST_F(InputWorkerTest, ThePointSixSixSixShowsTheBoxHoldingTheLockThenStopsBothW
     EXPECT_EQ(platform_.GetCounts().cursorQueries, 1) << "no tick after the stop";
 }
 
+// A box that throws nothing still ends a render worker that waits for a wake with nothing in the
+// air: the stop alone wakes it.
+TEST_F(InputWorkerTest, ThePointSixSixSixEndsAnIdleRenderWorker)
+{
+    platform_.SetIdleWaits(true);
+    StartRender();            // nothing in the air: it waits for a wake, with no deadline
+    g_cursor = {666, 666, 0}; // no movement, so no burst
+    platform_.SetCursor(666, 666);
+    g_inputState = STATE_RUNNING;
+    ASSERT_TRUE(engine_.StartInputWorker());
+    ASSERT_TRUE(platform_.AwaitErrorBox());
+    platform_.CloseErrorBox();
+    ASSERT_TRUE(platform_.AwaitSleepers(2)); // the render worker's idle wait, the input worker's sleep
+    EXPECT_TRUE(g_sparks.empty());
+
+    platform_.WakeSleepers(); // ends the input worker's wait; the render worker's needs a wake
+    EXPECT_TRUE(WaitForWorkers(TestPlatform::kWaitBound)) << "the render worker was not woken";
+}
+
 TEST_F(InputWorkerTest, ANeighbourOfThePointSixSixSixDoesNothing)
 {
     platform_.SetCursor(666, 667);
