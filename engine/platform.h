@@ -16,6 +16,9 @@ class Platform {
 public:
     virtual ~Platform() = default;
 
+    // A worker says which it is, first thing on its thread, before any other call of its; a
+    // platform that tells the workers' calls apart goes by it.
+    virtual void WorkerStarts(Worker worker) { static_cast<void>(worker); }
     virtual std::int32_t ScreenWidth() = 0;
     virtual std::int32_t ScreenHeight() = 0;
     // False when the position cannot be read; x and y are then left as they were.

@@ -121,6 +121,7 @@ void ReadScreenSize(Platform& platform)
 void RenderWorker()
 {
     Platform& platform = CurrentPlatform();
+    platform.WorkerStarts(Worker::Render);
     RenderWorkerState worker(platform, CurrentFrameSinks());
     const auto start = [&platform, &worker] {
         std::lock_guard lock(g_engineLock);
@@ -175,6 +176,7 @@ void RenderWorker()
 void InputWorker()
 {
     Platform& platform = CurrentPlatform();
+    platform.WorkerStarts(Worker::Input);
     InputWorkerState worker(platform, CurrentFrameSinks());
     // A press reported before the start was made while the worker did not run: with the settings
     // window open or the animation off.

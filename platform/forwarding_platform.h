@@ -12,6 +12,7 @@ class ForwardingPlatform : public Platform {
 public:
     explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
 
+    void WorkerStarts(Worker worker) override { inner_.WorkerStarts(worker); }
     std::int32_t ScreenWidth() override { return inner_.ScreenWidth(); }
     std::int32_t ScreenHeight() override { return inner_.ScreenHeight(); }
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override { return inner_.GetCursorPos(x, y); }

@@ -138,6 +138,8 @@ class ScriptedPlatform final : public MeteredPlatform {
 public:
     ScriptedPlatform(Win32Platform& inner, ScreenAccess access, std::int32_t width, std::int32_t height);
 
+    // The input worker's thread is told apart from the render worker's by what each says.
+    void WorkerStarts(Worker worker) override;
     bool GetCursorPos(std::int32_t& x, std::int32_t& y) override;
     std::uint16_t GetPrimaryButtonState() override;
     // The played clicks come without a report of the system.

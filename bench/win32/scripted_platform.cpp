@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Whether the calling thread is the input worker's: only it asks for the cursor.
+// Whether the calling thread is the input worker's, as it said when it started.
 thread_local bool t_inputThread = false;
 // When the calling thread's last wait for its tick returned.
 thread_local std::optional<Clock::time_point> t_sleepEnded;
@@ -30,9 +30,14 @@ ScriptedPlatform::ScriptedPlatform(Win32Platform& inner, ScreenAccess access, st
 {
 }
 
+void ScriptedPlatform::WorkerStarts(Worker worker)
+{
+    t_inputThread = worker == Worker::Input;
+    inner_.WorkerStarts(worker);
+}
+
 bool ScriptedPlatform::GetCursorPos(std::int32_t& x, std::int32_t& y)
 {
-    t_inputThread = true;
     const auto now = Clock::now();
     if (t_sleepEnded && Recording()) {
         std::lock_guard lock(timesMutex_);

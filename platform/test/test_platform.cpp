@@ -23,17 +23,16 @@ TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fil
 
 TestPlatform::~TestPlatform() = default;
 
-TestPlatform::Kind TestPlatform::Track(Kind kindIfFirst)
+void TestPlatform::WorkerStarts(Worker worker)
 {
-    if (t_identity.serial == 0) {
-        t_identity.serial = ++g_nextSerial;
-        t_identity.kind = kindIfFirst;
-        if (kindIfFirst == Kind::Render) {
-            ++counts_.renderThreads;
-        } else if (kindIfFirst == Kind::Input) {
-            ++counts_.inputThreads;
-        }
-    }
+    std::lock_guard lock(mutex_);
+    t_identity = {++g_nextSerial, worker == Worker::Render ? Kind::Render : Kind::Input};
+    ++(worker == Worker::Render ? counts_.renderThreads : counts_.inputThreads);
+    Track();
+}
+
+TestPlatform::Kind TestPlatform::Track()
+{
     std::uint64_t* owner = t_identity.kind == Kind::Render  ? &renderOwner_
                            : t_identity.kind == Kind::Input ? &inputOwner_
                                                             : nullptr;
@@ -50,7 +49,7 @@ TestPlatform::Kind TestPlatform::Track(Kind kindIfFirst)
 void TestPlatform::ShowErrorBox(std::string_view caption, std::string_view text)
 {
     std::unique_lock lock(mutex_);
-    Track(Kind::Unknown);
+    Track();
     ++counts_.errorBoxes;
     boxCaption_ = caption;
     boxText_ = text;

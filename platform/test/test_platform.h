@@ -66,6 +66,7 @@ public:
     void Wake(Worker worker) override;
     // The wall clock the test set, stepped as it scheduled.
     std::uint32_t CurrentTime() override;
+    void WorkerStarts(Worker worker) override;
 
     // The sinks built from this platform's primitives, as the program builds its own.
     PresentSinks& Sinks() { return sinks_; }
@@ -205,10 +206,10 @@ public:
         int inputIdleWaits = 0;
         int fineTimerHolds = 0;
         int fineTimerReleases = 0;
-        int renderThreads = 0; // distinct threads that ever worked as render workers
+        int renderThreads = 0; // distinct threads that said they are render workers
         int inputThreads = 0;
-        // Calls from a worker after a newer worker of its kind has made its first call: two
-        // workers of one kind were at work together.
+        // Calls from a worker after a newer worker of its kind has started: two workers of one
+        // kind were at work together.
         int interleavings = 0;
         // Calls of the batched screen that were not the step its write-back told for them, and
         // steps told with no call after them.
@@ -233,9 +234,9 @@ private:
     class ModelTimer;
     // Counts a screen taken and runs the hook for it.
     void Lend();
-    // Records which worker thread made a call; a thread's kind is known by its first call (the
-    // render worker first reads the time, the input worker the screen size). Called with mutex_.
-    Kind Track(Kind kindIfFirst);
+    // Records which worker thread made a call; a thread's kind is what it said as it started,
+    // Unknown for a thread that said none (the test's own). Called with mutex_.
+    Kind Track();
     void GiveBack();
     bool OnDisplay(int x, int y) const;
     // The counts as they stand; called with mutex_.

@@ -65,7 +65,7 @@ void TestPlatform::WaitUntil(TickTime deadline)
     Kind kind = Kind::Unknown;
     {
         std::lock_guard lock(mutex_);
-        kind = Track(Kind::Unknown);
+        kind = Track();
     }
     ModelTimer timer(*this, deadline, kind);
     WaitForDeadline(timer, deadline);
@@ -106,7 +106,7 @@ void TestPlatform::Block(TickTime ends, TickTime deadline, std::optional<Kind> s
 bool TestPlatform::WaitForWake(Worker worker, TickTime deadline)
 {
     std::unique_lock lock(mutex_);
-    Track(Kind::Unknown);
+    Track();
     ++(worker == Worker::Render ? counts_.renderIdleWaits : counts_.inputIdleWaits);
     bool& wake = wakes_[static_cast<int>(worker)];
     const bool bounded = deadline != TickTime::max();
@@ -249,7 +249,7 @@ void TestPlatform::SetIdleWaits(bool idleWaits)
 std::uint32_t TestPlatform::CurrentTime()
 {
     std::lock_guard lock(mutex_);
-    Track(Kind::Render);
+    Track();
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(WallAt(time_)).count());
 }
 

@@ -16,7 +16,7 @@ bool TestPlatform::GetCursorPos(std::int32_t& x, std::int32_t& y)
         hook();
     }
     std::lock_guard lock(mutex_);
-    Track(Kind::Unknown);
+    Track();
     ++counts_.cursorQueries;
     if (cursorFails_) {
         return false;
@@ -31,7 +31,7 @@ bool TestPlatform::FullscreenProgramInFront()
     std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
-        if (Track(Kind::Unknown) == Kind::Render) {
+        if (Track() == Kind::Render) {
             hook = onRenderWork_;
         }
     }
@@ -46,7 +46,7 @@ bool TestPlatform::FullscreenProgramInFront()
 std::uint16_t TestPlatform::GetPrimaryButtonState()
 {
     std::lock_guard lock(mutex_);
-    Track(Kind::Unknown);
+    Track();
     ++counts_.buttonQueries;
     KeyState& key = keys_[static_cast<int>(PrimaryButton(swapped_))];
     if (key.queued.empty()) {
@@ -60,7 +60,7 @@ std::uint16_t TestPlatform::GetPrimaryButtonState()
 std::optional<int> TestPlatform::TakePrimaryPresses()
 {
     std::lock_guard lock(mutex_);
-    Track(Kind::Unknown);
+    Track();
     const int presses = reports_.TakePresses();
     return pressReports_ ? std::optional(presses) : std::nullopt;
 }

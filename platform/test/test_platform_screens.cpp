@@ -196,7 +196,7 @@ void TestPlatform::Lend()
     std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
-        Track(Kind::Unknown);
+        Track();
         ++counts_.screenTakes;
         ++counts_.screensOut;
         hook = onTakeScreen_;
@@ -221,14 +221,14 @@ std::unique_ptr<PixelSurface> TestPlatform::TakeScreenPixels()
 std::int32_t TestPlatform::ScreenWidth()
 {
     std::lock_guard lock(mutex_);
-    Track(Kind::Input);
+    Track();
     return reportedWidth_;
 }
 
 std::int32_t TestPlatform::ScreenHeight()
 {
     std::lock_guard lock(mutex_);
-    Track(Kind::Input);
+    Track();
     return reportedHeight_;
 }
 

@@ -49,6 +49,36 @@ TEST_F(LifecycleTest, AStartWhileTheInputWorkerLivesResetsItsButtonAndScreenSize
     EXPECT_EQ(platform_.GetCounts().inputThreads, 1);
 }
 
+// The workers are told apart by what each says as it starts, not by their calls: the test's own
+// thread reads the screen size and the time between their ticks, as a thread that reports a change
+// of display may, and counts as neither worker.
+TEST_F(LifecycleTest, OnlyAThreadThatSaysItIsAWorkerCountsAsOne)
+{
+    const auto callAsNoWorker = [this] {
+        platform_.ScreenWidth();
+        platform_.ScreenHeight();
+        platform_.CurrentTime();
+    };
+    callAsNoWorker();
+    g_renderState = STATE_RUNNING;
+    g_inputState = STATE_RUNNING;
+    ASSERT_TRUE(engine_.StartRenderWorker());
+    ASSERT_TRUE(engine_.StartInputWorker());
+    ASSERT_TRUE(platform_.AwaitSleepers(2));
+    for (int tick = 0; tick < 2; ++tick) {
+        callAsNoWorker();
+        platform_.WakeSleepers();
+        ASSERT_TRUE(platform_.AwaitSleepers(2));
+    }
+
+    const TestPlatform::Counts counts = platform_.GetCounts();
+    EXPECT_EQ(counts.renderThreads, 1);
+    EXPECT_EQ(counts.inputThreads, 1);
+    EXPECT_EQ(counts.interleavings, 0);
+    EXPECT_EQ(counts.renderSleeps, 3);
+    EXPECT_EQ(counts.inputSleeps, 3);
+}
+
 TEST_F(LifecycleTest, StopWorkersGivesUpOnAWorkerHeldInItsMessageBox)
 {
     platform_.SetCursor(666, 666);
