@@ -87,7 +87,7 @@ InputSample ScriptAt(std::int32_t tick)
 void ScriptButton(TestPlatform& platform, bool down, bool wasDown)
 {
     if (down && !wasDown) {
-        platform.QueueButtonReadings({0x8001});
+        platform.Input().QueueButtonReadings({0x8001});
     }
     platform.SetButtonSteady(down ? 0x8000 : 0x0000);
 }

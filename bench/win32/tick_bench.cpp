@@ -96,7 +96,7 @@ void AddWindowsTickModel(Table& table)
                       Format("%.1f", TicksASecond(starts, kLength)));
         }
         TestPlatform platform(64, 48);
-        platform.SetWaitModel(ends);
+        platform.Clock().SetWaitModel(ends);
         const SparkSettings settings = g_settings;
         const ClockRun run = RunWorkersOnClock(platform, kLength);
         g_settings = settings;

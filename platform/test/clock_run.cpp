@@ -10,7 +10,7 @@
 #include "spark_engine.h"
 #include "workers.h"
 
-TestPlatform::WaitModel InterruptGrid(TickTime interval)
+TestClock::WaitModel InterruptGrid(TickTime interval)
 {
     return [interval](TickTime deadline, TickTime now) {
         if (deadline <= now) {
@@ -20,7 +20,7 @@ TestPlatform::WaitModel InterruptGrid(TickTime interval)
     };
 }
 
-TestPlatform::WaitModel LateAtRandom(TickTime most, std::uint32_t seed)
+TestClock::WaitModel LateAtRandom(TickTime most, std::uint32_t seed)
 {
     // Called under the platform's lock, one wait at a time.
     auto random = std::make_shared<std::mt19937>(seed);
@@ -62,7 +62,7 @@ ClockRun RunWorkersOnClock(TestPlatform& platform, TickTime length, std::functio
         step = (step + 1) % 8;
         platform.SetCursor(20 + step * 4, 20);
     });
-    platform.OnRenderWork([&platform, &run, onRenderTick = std::move(onRenderTick)] {
+    platform.Input().OnRenderWork([&platform, &run, onRenderTick = std::move(onRenderTick)] {
         if (onRenderTick) {
             onRenderTick();
         }
@@ -75,11 +75,12 @@ ClockRun RunWorkersOnClock(TestPlatform& platform, TickTime length, std::functio
     const auto pastTheEnd = [end = begin + length](TickTime t) { return t >= end; };
     g_renderState = STATE_RUNNING;
     g_inputState = STATE_RUNNING;
-    run.ran = engine.StartRenderWorker() && engine.StartInputWorker() && platform.RunClockUntil(2, begin + length);
+    run.ran = engine.StartRenderWorker() && engine.StartInputWorker() &&
+              platform.Clock().RunClockUntil(2, begin + length);
     platform.SetFreeRunning(true);
     run.ran = StopWorkers(TestPlatform::kWaitBound) && run.ran;
     platform.OnCursorQuery({});
-    platform.OnRenderWork({});
+    platform.Input().OnRenderWork({});
     // What came after the end, once the workers ran free to stop, is left out; each worker's first
     // tick comes at once, at the start.
     const auto within = [begin, &pastTheEnd](std::vector<TickTime> starts) {
@@ -91,7 +92,7 @@ ClockRun RunWorkersOnClock(TestPlatform& platform, TickTime length, std::functio
     run.frameAfter.resize(static_cast<std::size_t>(late - run.readings.begin()));
     run.readings.erase(late, run.readings.end());
     std::erase_if(run.frames, pastTheEnd);
-    run.render = within(platform.TickStarts(TestPlatform::Kind::Render));
-    run.input = within(platform.TickStarts(TestPlatform::Kind::Input));
+    run.render = within(platform.Clock().TickStarts(Worker::Render));
+    run.input = within(platform.Clock().TickStarts(Worker::Input));
     return run;
 }

@@ -9,9 +9,9 @@
 
 // Waits that end on a coarse timer's interrupt, every `interval` from 0: Windows' default is
 // 15.625 ms.
-TestPlatform::WaitModel InterruptGrid(TickTime interval);
+TestClock::WaitModel InterruptGrid(TickTime interval);
 // Waits that end late by up to `most`, at random.
-TestPlatform::WaitModel LateAtRandom(TickTime most, std::uint32_t seed);
+TestClock::WaitModel LateAtRandom(TickTime most, std::uint32_t seed);
 
 // When the ticks of both workers began, on a clock that runs on its own.
 struct ClockRun {

@@ -1,14 +1,15 @@
-// The platform's own bookkeeping: which worker makes each call, the counts, the error box, the layer.
-
 #include "test_platform.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
+#include <utility>
 
 namespace {
 
 struct WorkerIdentity {
     std::uint64_t serial = 0; // unique for the life of the process, unlike thread ids
-    TestPlatform::Kind kind = TestPlatform::Kind::Unknown;
+    std::optional<Worker> kind;
 };
 
 thread_local WorkerIdentity t_identity;
@@ -16,41 +17,123 @@ std::atomic<std::uint64_t> g_nextSerial{0};
 
 } // namespace
 
-TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill)
-    : screen_(width, height, fill), reportedWidth_(width), reportedHeight_(height)
-{
-}
+TestPlatform::TestPlatform(std::int32_t width, std::int32_t height, ColorRef fill) : screens_(width, height, fill) {}
 
 TestPlatform::~TestPlatform() = default;
 
 void TestPlatform::WorkerStarts(Worker worker)
 {
     std::lock_guard lock(mutex_);
-    t_identity = {++g_nextSerial, worker == Worker::Render ? Kind::Render : Kind::Input};
-    ++(worker == Worker::Render ? counts_.renderThreads : counts_.inputThreads);
-    Track();
+    t_identity = {++g_nextSerial, worker};
+    ++threads_[static_cast<int>(worker)];
+    TrackLocked();
 }
 
-TestPlatform::Kind TestPlatform::Track()
+std::optional<Worker> TestPlatform::Track()
 {
-    std::uint64_t* owner = t_identity.kind == Kind::Render  ? &renderOwner_
-                           : t_identity.kind == Kind::Input ? &inputOwner_
-                                                            : nullptr;
-    if (owner != nullptr) {
-        if (t_identity.serial < *owner) {
-            ++counts_.interleavings;
+    std::lock_guard lock(mutex_);
+    return TrackLocked();
+}
+
+std::optional<Worker> TestPlatform::TrackLocked()
+{
+    if (t_identity.kind) {
+        std::uint64_t& owner = owners_[static_cast<int>(*t_identity.kind)];
+        if (t_identity.serial < owner) {
+            ++interleavings_;
         } else {
-            *owner = t_identity.serial;
+            owner = t_identity.serial;
         }
     }
     return t_identity.kind;
 }
 
+std::unique_ptr<AreaScreen> TestPlatform::TakeScreenAreas()
+{
+    Track();
+    return screens_.TakeScreenAreas();
+}
+
+std::unique_ptr<PixelSurface> TestPlatform::TakeScreenPixels()
+{
+    Track();
+    return screens_.TakeScreenPixels();
+}
+
+std::int32_t TestPlatform::ScreenWidth()
+{
+    Track();
+    return screens_.ScreenWidth();
+}
+
+std::int32_t TestPlatform::ScreenHeight()
+{
+    Track();
+    return screens_.ScreenHeight();
+}
+
+bool TestPlatform::GetCursorPos(std::int32_t& x, std::int32_t& y)
+{
+    Track();
+    return input_.GetCursorPos(x, y);
+}
+
+bool TestPlatform::FullscreenProgramInFront() { return input_.FullscreenProgramInFront(Track() == Worker::Render); }
+
+std::uint16_t TestPlatform::GetPrimaryButtonState()
+{
+    Track();
+    return input_.GetPrimaryButtonState();
+}
+
+std::optional<int> TestPlatform::TakePrimaryPresses()
+{
+    Track();
+    return input_.TakePrimaryPresses();
+}
+
+TickTime TestPlatform::Now() { return clock_.Now(); }
+
+void TestPlatform::WaitUntil(TickTime deadline) { clock_.WaitUntil(deadline, Track()); }
+
+void TestPlatform::HoldFineTimer(bool hold) { clock_.HoldFineTimer(hold); }
+
+bool TestPlatform::IdleWaits() { return clock_.IdleWaits(); }
+
+bool TestPlatform::WaitForWake(Worker worker, TickTime deadline)
+{
+    Track();
+    return clock_.WaitForWake(worker, deadline);
+}
+
+void TestPlatform::Wake(Worker worker) { clock_.Wake(worker); }
+
+std::uint32_t TestPlatform::CurrentTime()
+{
+    Track();
+    return clock_.CurrentTime();
+}
+
+void TestPlatform::ScheduleMouse(MouseEvent event)
+{
+    const TickTime at = event.at;
+    clock_.At(at, [this, event = std::move(event)]() -> std::optional<Worker> {
+        return input_.Apply(event) ? std::optional(Worker::Input) : std::nullopt;
+    });
+}
+
+void TestPlatform::ReportButtons(std::uint16_t buttons)
+{
+    if (input_.ReportButtons(buttons)) {
+        clock_.Wake(Worker::Input);
+    }
+}
+
 void TestPlatform::ShowErrorBox(std::string_view caption, std::string_view text)
 {
     std::unique_lock lock(mutex_);
-    Track();
-    ++counts_.errorBoxes;
+    TrackLocked();
+    ++errorBoxes_;
     boxCaption_ = caption;
     boxText_ = text;
     boxOpen_ = true;
@@ -73,24 +156,6 @@ void TestPlatform::CloseErrorBox()
     changed_.notify_all();
 }
 
-TestPlatform::Counts TestPlatform::GetCounts()
-{
-    std::lock_guard lock(mutex_);
-    return CountsLocked();
-}
-
-TestPlatform::Counts TestPlatform::CountsLocked() const
-{
-    Counts counts = counts_;
-    counts.pixelReads = pixelReads_;
-    counts.pixelWrites = pixelWrites_;
-    counts.copiesIn = copiesIn_;
-    counts.copiesOut = copiesOut_;
-    counts.missteps = missteps_;
-    counts.pixelsCopiedIn = pixelsCopiedIn_;
-    return counts;
-}
-
 std::string TestPlatform::ErrorBoxCaption()
 {
     std::lock_guard lock(mutex_);
@@ -103,16 +168,29 @@ std::string TestPlatform::ErrorBoxText()
     return boxText_;
 }
 
+TestPlatform::Counts TestPlatform::GetCounts()
+{
+    Counts counts;
+    static_cast<TestClock::Counts&>(counts) = clock_.GetCounts();
+    static_cast<ScriptedInput::Counts&>(counts) = input_.GetCounts();
+    static_cast<LentScreens::Counts&>(counts) = screens_.GetCounts();
+    std::lock_guard lock(mutex_);
+    counts.errorBoxes = errorBoxes_;
+    counts.renderThreads = threads_[static_cast<int>(Worker::Render)];
+    counts.inputThreads = threads_[static_cast<int>(Worker::Input)];
+    counts.interleavings = interleavings_;
+    return counts;
+}
+
 bool TestPlatform::AwaitCounts(const std::function<bool(const Counts&)>& done)
 {
-    // Counts change under mutex_ without a notification for each; poll them with short waits.
+    // The counts change without a notification for each; poll them with short pauses.
     const auto deadline = std::chrono::steady_clock::now() + kWaitBound;
-    std::unique_lock lock(mutex_);
-    while (!done(CountsLocked())) {
+    while (!done(GetCounts())) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }
-        changed_.wait_for(lock, std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }

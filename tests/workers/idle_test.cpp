@@ -62,19 +62,19 @@ RestRun RunFromRest(TestPlatform& platform, TickTime length, std::vector<TestPla
         std::lock_guard lock(mutex);
         run.readings.push_back(platform.Now());
     });
-    platform.OnRenderWork([&] {
+    platform.Input().OnRenderWork([&] {
         std::lock_guard lock(mutex);
         run.frames.push_back(platform.Now());
     });
     CSparkEngine engine;
     g_renderState = STATE_RUNNING;
     g_inputState = STATE_RUNNING;
-    run.ran = engine.StartRenderWorker() && engine.StartInputWorker() && platform.RunClockUntil(2, length);
+    run.ran = engine.StartRenderWorker() && engine.StartInputWorker() && platform.Clock().RunClockUntil(2, length);
     run.counts = platform.GetCounts();
     platform.SetFreeRunning(true);
     run.ran = StopWorkers(TestPlatform::kWaitBound) && run.ran;
     platform.OnCursorQuery({});
-    platform.OnRenderWork({});
+    platform.Input().OnRenderWork({});
     const auto pastTheEnd = [length](TickTime t) { return t > length; };
     std::erase_if(run.readings, pastTheEnd);
     std::erase_if(run.frames, pastTheEnd);
@@ -97,7 +97,7 @@ TEST_F(WorkerTest, AtRestNeitherWorkerWakesOnATimerButTheSlowPoll)
     EXPECT_EQ(run.ReadingsBetween(0s, kPeriod * kRestTicksBeforeIdle), static_cast<std::size_t>(kRestTicksBeforeIdle));
     EXPECT_LE(run.ReadingsBetween(1s, 10s), 36u);
     EXPECT_GE(run.ReadingsBetween(1s, 10s), 35u) << "the slow poll stopped";
-    EXPECT_EQ(platform.WaitDeadlines().size(), static_cast<std::size_t>(kRestTicksBeforeIdle - 1))
+    EXPECT_EQ(platform.Clock().WaitDeadlines().size(), static_cast<std::size_t>(kRestTicksBeforeIdle - 1))
         << "the input worker waited for a tick's due time at rest";
 
     TestPlatform held(kWidth, kHeight, kBackground);
@@ -138,7 +138,7 @@ TEST_F(WorkerTest, TheFirstMovementOrPressFromRestIsSeenWithinAPeriod)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestPlatform platform(kWidth, kHeight, kBackground);
-        platform.SetPressReports(c.pressReports);
+        platform.Input().SetPressReports(c.pressReports);
         const RestRun run = RunFromRest(platform, 7s, {c.event});
         SetPlatform(platform_, platform_.Sinks());
         ASSERT_TRUE(run.ran);

@@ -118,9 +118,9 @@ TEST_F(InputWorkerTest, OneClickBurstPerPressOfThePrimaryButton)
         SCOPED_TRACE(c.name);
         g_sparks.clear();
         g_settings.moveEnabled = false;
-        platform_.SetButtonsSwapped(c.swapped);
+        platform_.Input().SetButtonsSwapped(c.swapped);
         for (std::uint16_t r : c.readings) {
-            platform_.QueueButtonReadings({r}, c.button);
+            platform_.Input().QueueButtonReadings({r}, c.button);
         }
         platform_.SetButtonSteady(c.steady, c.button);
         StartInput();
@@ -175,8 +175,8 @@ TEST_F(InputWorkerTest, OneClickBurstPerReportedPressOfThePrimaryButton)
         SCOPED_TRACE(c.name);
         g_sparks.clear();
         g_settings.moveEnabled = false;
-        platform_.SetPressReports(true);
-        platform_.SetButtonsSwapped(c.swapped);
+        platform_.Input().SetPressReports(true);
+        platform_.Input().SetButtonsSwapped(c.swapped);
         platform_.SetIdleWaits(c.atRest);
         StartInput();
         if (c.atRest) {
@@ -211,7 +211,7 @@ TEST_F(InputWorkerTest, OneClickBurstPerReportedPressOfThePrimaryButton)
 TEST_F(InputWorkerTest, APressReportedWhileNoWorkerRanThrowsNothing)
 {
     g_settings.moveEnabled = false;
-    platform_.SetPressReports(true);
+    platform_.Input().SetPressReports(true);
     platform_.ReportButtons(button_flags::kLeftDown);
     platform_.SetButtonSteady(0x8000);
     StartInput();
@@ -267,7 +267,7 @@ TEST_F(InputWorkerTest, FailedCursorQueryStillLetsTheClickThrough)
 {
     g_cursor = {5, 6, 0x00445566};
     g_prevCursor = {1, 1, 0};
-    platform_.SetCursorQueriesFail(true);
+    platform_.Input().SetCursorQueriesFail(true);
     platform_.SetButtonSteady(0x8000);
     StartInput();
     EXPECT_EQ(g_prevCursor.x, 5);

@@ -187,12 +187,12 @@ void RunScene(std::uint32_t seed, Painter painter, TestPlatform::Access access, 
     scene.Begin();
     std::vector<ColorRef> truth = platform.Screen().Pixels();
     if (PaintsDuringWrite(painter)) {
-        platform.OnBeforeWrite(
+        platform.Screens().OnBeforeWrite(
             [&](const PixelRect& area, std::span<const PixelRect> written) {
                 PaintDuringWrite(scene.Random(), platform.Screen(), truth, area, written, race);
             },
-            painter == Painter::InLooksGap ? TestPlatform::WriteMoment::BetweenLookAndWrite
-                                           : TestPlatform::WriteMoment::BeforeTheLooks);
+            painter == Painter::InLooksGap ? LentScreens::WriteMoment::BetweenLookAndWrite
+                                           : LentScreens::WriteMoment::BeforeTheLooks);
     }
     while (true) {
         if (painter == Painter::Animating && scene.TickNumber() < RandomScene::kEmitTicks + 10) {
@@ -289,7 +289,7 @@ std::int64_t RunBatchedScene(std::uint32_t seed, Prepare prepare)
 // be read again, every scene ends with the picture it started with.
 TEST(NoTrailTest, AScreenThatFailsForAWhileLosesNoRestore)
 {
-    using Step = TestPlatform::ScreenStep;
+    using Step = LentScreens::ScreenStep;
     struct Case {
         const char* name;
         std::optional<Step> step; // none: every step
@@ -307,7 +307,7 @@ TEST(NoTrailTest, AScreenThatFailsForAWhileLosesNoRestore)
                              << c.name << " failing for " << frames << " frames, scene " << n << ": seed " << seed);
                 RunBatchedScene(seed, [&c, frames](TestPlatform& platform, RandomScene& scene) {
                     const int from = RandomScene::Between(scene.Random(), 1, RandomScene::kEmitTicks);
-                    platform.FailScreenCalls([&c, &scene, from, frames](Step step) {
+                    platform.Screens().FailScreenCalls([&c, &scene, from, frames](Step step) {
                         const int tick = scene.TickNumber();
                         return tick >= from && tick < from + frames && (!c.step || step == *c.step);
                     });
@@ -331,7 +331,7 @@ TEST(NoTrailTest, OnAScreenOfSixteenBitsTheSparksShowAndLeaveNothing)
             const auto seed = static_cast<std::uint32_t>(master());
             SCOPED_TRACE(testing::Message() << format.greenBits << " bits of green, scene " << n << ": seed " << seed);
             shown += RunBatchedScene(seed, [format](TestPlatform& platform, RandomScene&) {
-                platform.SetScreenFormat(format);
+                platform.Screens().SetScreenFormat(format);
                 for (ColorRef& p : platform.Screen().Pixels()) {
                     p = format.Stored(p);
                 }
@@ -355,7 +355,7 @@ TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint
     static constexpr PixelRect kWindow{6, 4, 34, 26};
     constexpr ColorRef kDesktop = 0x00203040;
     constexpr ColorRef kOld = 0x00F0F0F0;
-    using Moment = TestPlatform::WriteMoment;
+    using Moment = LentScreens::WriteMoment;
     for (const CallCost copyCall : {CallCost{64}, kScreenCopyCost}) {
         for (const Moment moment : {Moment::BeforeTheLooks, Moment::BetweenLookAndWrite}) {
             for (const ColorRef fresh : {ColorRef{0x00008000}, kOld + 1}) {
@@ -380,7 +380,7 @@ TEST(NoTrailTest, AWindowThatPaintsOnceUnderABurstEndsInItsNewColourPointByPoint
                     fill(platform.Screen().Pixels(), kOld);
                     int tick = 0;
                     bool painted = false;
-                    platform.OnBeforeWrite(
+                    platform.Screens().OnBeforeWrite(
                         [&](const PixelRect&, std::span<const PixelRect>) {
                             if (tick == paintAt && !painted) {
                                 fill(platform.Screen().Pixels(), fresh);

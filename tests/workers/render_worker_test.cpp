@@ -149,7 +149,7 @@ TEST_F(IdleRenderWorkerTest, AStopOrAStartEndsTheWait)
 TEST_F(RenderWorkerTest, AStopWrittenMidTickLetsTheTickFinishAndEndsAfterTheSleep)
 {
     g_sparks.push_back(LitSpark(10, 10, 1, 1, 0));
-    platform_.OnTakeScreen([] { g_renderState = STATE_STOPPED; });
+    platform_.Screens().OnTakeScreen([] { g_renderState = STATE_STOPPED; });
     StartRender();
     EXPECT_TRUE(g_sparks.empty()) << "the removal of the stopped tick still ran";
     WakeAndAwaitEnd();
@@ -173,7 +173,8 @@ TEST_F(RenderWorkerTest, EachTickIsDueOnePeriodAfterTheLastOneWasDue)
     StartRender();
     g_settings.refreshRate = 30; // read at the end of the next tick
     Tick();
-    EXPECT_EQ(platform_.WaitDeadlines(), (std::vector<TickTime>{nanoseconds{16'666'666}, nanoseconds{49'999'999}}));
+    EXPECT_EQ(platform_.Clock().WaitDeadlines(),
+              (std::vector<TickTime>{nanoseconds{16'666'666}, nanoseconds{49'999'999}}));
 }
 
 } // namespace

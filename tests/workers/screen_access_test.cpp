@@ -25,13 +25,13 @@ bool SameSparks(const std::vector<Spark>& a, const std::vector<Spark>& b)
 // One copy and one write-back: within a frame every area is copied in once, before anything is
 // flipped, the areas copied are disjoint, and each write-back flips inside one area only, which no
 // other write-back of the frame touches.
-::testing::AssertionResult OneCopyAndOneWriteBack(const std::vector<TestPlatform::AreaCall>& calls)
+::testing::AssertionResult OneCopyAndOneWriteBack(const std::vector<LentScreens::AreaCall>& calls)
 {
-    using Kind = TestPlatform::AreaCall::Kind;
+    using Kind = LentScreens::AreaCall::Kind;
     std::vector<PixelRect> read;
     std::vector<PixelRect> written;
     const PixelRect* writing = nullptr;
-    for (const TestPlatform::AreaCall& call : calls) {
+    for (const LentScreens::AreaCall& call : calls) {
         const PixelRect& a = call.area;
         if (call.kind == Kind::EndWrite) {
             writing = nullptr;
@@ -71,13 +71,13 @@ std::vector<Frame> RunScene(std::uint32_t seed, std::int32_t width, std::int32_t
     TestPlatform platform(width, height);
     SetPlatform(platform, platform.Sinks());
     platform.SetScreenAccess(access, copyCost);
-    platform.RecordAreaCalls(true);
+    platform.Screens().RecordAreaCalls(true);
     RandomScene scene(seed, platform);
-    scene.beforeRender = [&platform] { platform.TakeAreaCalls(); };
+    scene.beforeRender = [&platform] { platform.Screens().TakeAreaCalls(); };
     scene.Begin();
     std::vector<Frame> frames{{platform.Screen().Pixels(), g_sparks}};
     while (scene.Tick()) {
-        EXPECT_TRUE(OneCopyAndOneWriteBack(platform.TakeAreaCalls())) << "frame " << frames.size();
+        EXPECT_TRUE(OneCopyAndOneWriteBack(platform.Screens().TakeAreaCalls())) << "frame " << frames.size();
         frames.push_back({platform.Screen().Pixels(), g_sparks});
     }
     EXPECT_EQ(platform.GetCounts().missteps, 0) << "calls that were not the step the write-back told";

@@ -37,7 +37,7 @@ enum class Overrun { None, Render, Input };
 
 struct ClockCase {
     const char* name;
-    TestPlatform::WaitModel waits; // empty: every wait ends at its deadline
+    TestClock::WaitModel waits; // empty: every wait ends at its deadline
     Overrun overrun;
 };
 
@@ -56,14 +56,14 @@ TEST_F(WorkerTest, BothWorkersKeepTheirRateAndTheFrameFollowsTheInputOnEveryCloc
     for (const ClockCase& c : cases) {
         SCOPED_TRACE(c.name);
         TestPlatform platform(kWidth, kHeight, kBackground);
-        platform.SetWaitModel(c.waits);
+        platform.Clock().SetWaitModel(c.waits);
         bool overran = false;
         TickTime overrunAt{};
         const auto overrunOnce = [&platform, &overran, &overrunAt] {
             if (!overran && platform.Now() >= kRun / 2) {
                 overran = true;
                 overrunAt = platform.Now();
-                platform.AdvanceTime(kPeriod * 3 / 2);
+                platform.Clock().AdvanceTime(kPeriod * 3 / 2);
             }
         };
         const auto overrunIf = [&overrunOnce](bool here) {
@@ -103,7 +103,7 @@ TEST_F(WorkerTest, AStepOfTheWallClockNeitherDelaysNorHurriesATick)
         TestPlatform platform(kWidth, kHeight, kBackground);
         platform.SetTime(1'700'000'000);
         // Half-way between two ticks of the input worker, and a little after a frame.
-        platform.StepWallClock(kLength / 2 + kPeriod / 2, step.by);
+        platform.Clock().StepWallClock(kLength / 2 + kPeriod / 2, step.by);
         // The wall clock as the last input tick before the end read it.
         std::uint32_t wall = 0;
         const ClockRun run = RunWorkersOnClock(platform, kLength, [&platform, &wall, kLength] {

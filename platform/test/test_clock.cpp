@@ -1,6 +1,4 @@
-// The virtual clock: the workers' waits and wakes, the wall clock, the clock running on its own.
-
-#include "test_platform.h"
+#include "test_clock.h"
 
 #include <algorithm>
 #include <optional>
@@ -8,17 +6,20 @@
 #include <tuple>
 #include <utility>
 
-TickTime TestPlatform::Now()
+TickTime TestClock::Now()
 {
     std::lock_guard lock(mutex_);
     return time_;
 }
 
-// The system's one-shot timer as the platform's waits hand it over, on the platform's clock:
-// a relative due time counts on it, an absolute one on the wall clock, which may step meanwhile.
-class TestPlatform::ModelTimer final : public OneShotTimer {
+// The system's one-shot timer as the waits hand it over, on the clock: a relative due time counts
+// on it, an absolute one on the wall clock, which may step meanwhile.
+class TestClock::ModelTimer final : public OneShotTimer {
 public:
-    ModelTimer(TestPlatform& owner, TickTime deadline, Kind kind) : owner_(owner), deadline_(deadline), kind_(kind) {}
+    ModelTimer(TestClock& owner, TickTime deadline, std::optional<Worker> worker)
+        : owner_(owner), deadline_(deadline), worker_(worker)
+    {
+    }
 
     // Whether a wait has begun: the first one counts the sleep.
     bool Waited() const { return waited_; }
@@ -47,43 +48,40 @@ public:
             }
         }
         armed_ = false;
-        owner_.Block(ends, deadline_, waited_ ? std::nullopt : std::optional<Kind>(kind_));
+        owner_.Block(ends, deadline_, worker_, !waited_);
         waited_ = true;
     }
 
 private:
-    TestPlatform& owner_;
+    TestClock& owner_;
     TickTime deadline_;
-    Kind kind_;
+    std::optional<Worker> worker_;
     TickTime fires_{};
     bool armed_ = false;
     bool waited_ = false;
 };
 
-void TestPlatform::WaitUntil(TickTime deadline)
+void TestClock::WaitUntil(TickTime deadline, std::optional<Worker> worker)
 {
-    Kind kind = Kind::Unknown;
-    {
-        std::lock_guard lock(mutex_);
-        kind = Track();
-    }
-    ModelTimer timer(*this, deadline, kind);
+    ModelTimer timer(*this, deadline, worker);
     WaitForDeadline(timer, deadline);
     // A wait whose deadline has passed still ends only when the test lets it.
     if (!timer.Waited()) {
         timer.AwaitFired(TickTime::zero());
     }
     std::lock_guard lock(mutex_);
-    if (kind != Kind::Unknown) {
-        (kind == Kind::Render ? renderTickStarts_ : inputTickStarts_).push_back(time_);
+    if (worker) {
+        tickStarts_[static_cast<int>(*worker)].push_back(time_);
     }
 }
 
-void TestPlatform::Block(TickTime ends, TickTime deadline, std::optional<Kind> sleep)
+void TestClock::Block(TickTime ends, TickTime deadline, std::optional<Worker> worker, bool startsSleep)
 {
     std::unique_lock lock(mutex_);
-    if (sleep) {
-        ++(*sleep == Kind::Render ? counts_.renderSleeps : counts_.inputSleeps);
+    if (startsSleep) {
+        if (worker) {
+            ++(*worker == Worker::Render ? counts_.renderSleeps : counts_.inputSleeps);
+        }
         waitDeadlines_.push_back(deadline);
     }
     if (freeRunning_) {
@@ -103,10 +101,9 @@ void TestPlatform::Block(TickTime ends, TickTime deadline, std::optional<Kind> s
     time_ = std::max(time_, ends);
 }
 
-bool TestPlatform::WaitForWake(Worker worker, TickTime deadline)
+bool TestClock::WaitForWake(Worker worker, TickTime deadline)
 {
     std::unique_lock lock(mutex_);
-    Track();
     ++(worker == Worker::Render ? counts_.renderIdleWaits : counts_.inputIdleWaits);
     bool& wake = wakes_[static_cast<int>(worker)];
     const bool bounded = deadline != TickTime::max();
@@ -134,13 +131,13 @@ bool TestPlatform::WaitForWake(Worker worker, TickTime deadline)
     return false;
 }
 
-void TestPlatform::Wake(Worker worker)
+void TestClock::Wake(Worker worker)
 {
     std::lock_guard lock(mutex_);
     WakeLocked(worker);
 }
 
-bool TestPlatform::WakeLocked(Worker worker)
+bool TestClock::WakeLocked(Worker worker)
 {
     wakes_[static_cast<int>(worker)] = true;
     changed_.notify_all();
@@ -148,7 +145,7 @@ bool TestPlatform::WakeLocked(Worker worker)
     return std::erase_if(waiters_, [worker](const Waiter& w) { return w.idle == worker; }) > 0;
 }
 
-TickTime TestPlatform::WallAt(TickTime t) const
+TickTime TestClock::WallAt(TickTime t) const
 {
     TickTime wall = wallAtZero_ + t;
     for (const WallStep& step : wallSteps_) {
@@ -159,7 +156,7 @@ TickTime TestPlatform::WallAt(TickTime t) const
     return wall;
 }
 
-TickTime TestPlatform::WhenWallReaches(TickTime wall, TickTime from) const
+TickTime TestClock::WhenWallReaches(TickTime wall, TickTime from) const
 {
     // Between two steps the wall clock runs with the platform's; try each stretch from `from` on.
     std::vector<TickTime> starts{from};
@@ -178,7 +175,7 @@ TickTime TestPlatform::WhenWallReaches(TickTime wall, TickTime from) const
     return from;
 }
 
-void TestPlatform::ReleaseFirstWaiter()
+void TestClock::ReleaseFirstWaiter()
 {
     if (clockWorkers_ == 0 || static_cast<int>(waiters_.size()) < clockWorkers_ ||
         std::any_of(waiters_.begin(), waiters_.end(), [this](const Waiter& w) { return w.ticket == released_; })) {
@@ -187,7 +184,7 @@ void TestPlatform::ReleaseFirstWaiter()
     const Waiter& first = *std::min_element(waiters_.begin(), waiters_.end(), [](const Waiter& a, const Waiter& b) {
         return std::tie(a.ends, a.deadline, a.ticket) < std::tie(b.ends, b.deadline, b.ticket);
     });
-    if (ApplyMouseEvents(std::min(first.ends, clockUntil_))) {
+    if (HappenBy(std::min(first.ends, clockUntil_))) {
         return;
     }
     if (first.ends > clockUntil_) {
@@ -197,7 +194,7 @@ void TestPlatform::ReleaseFirstWaiter()
     }
 }
 
-bool TestPlatform::RunClockUntil(int workers, TickTime until)
+bool TestClock::RunClockUntil(int workers, TickTime until)
 {
     std::unique_lock lock(mutex_);
     clockWorkers_ = workers;
@@ -210,68 +207,67 @@ bool TestPlatform::RunClockUntil(int workers, TickTime until)
     return reached;
 }
 
-void TestPlatform::SetWaitModel(WaitModel model)
+void TestClock::SetWaitModel(WaitModel model)
 {
     std::lock_guard lock(mutex_);
     waitModel_ = std::move(model);
 }
 
-void TestPlatform::AdvanceTime(TickTime by)
+void TestClock::AdvanceTime(TickTime by)
 {
     std::lock_guard lock(mutex_);
     time_ += by;
 }
 
-std::vector<TickTime> TestPlatform::TickStarts(Kind kind)
+std::vector<TickTime> TestClock::TickStarts(Worker worker)
 {
     std::lock_guard lock(mutex_);
-    return kind == Kind::Render ? renderTickStarts_ : inputTickStarts_;
+    return tickStarts_[static_cast<int>(worker)];
 }
 
-void TestPlatform::HoldFineTimer(bool hold)
+void TestClock::HoldFineTimer(bool hold)
 {
     std::lock_guard lock(mutex_);
     ++(hold ? counts_.fineTimerHolds : counts_.fineTimerReleases);
 }
 
-bool TestPlatform::IdleWaits()
+bool TestClock::IdleWaits()
 {
     std::lock_guard lock(mutex_);
     return idleWaits_;
 }
 
-void TestPlatform::SetIdleWaits(bool idleWaits)
+void TestClock::SetIdleWaits(bool idleWaits)
 {
     std::lock_guard lock(mutex_);
     idleWaits_ = idleWaits;
 }
 
-std::uint32_t TestPlatform::CurrentTime()
+std::uint32_t TestClock::CurrentTime()
 {
     std::lock_guard lock(mutex_);
-    Track();
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(WallAt(time_)).count());
 }
 
-void TestPlatform::SetTime(std::uint32_t seconds)
+void TestClock::SetTime(std::uint32_t seconds)
 {
     std::lock_guard lock(mutex_);
     wallAtZero_ += std::chrono::seconds(seconds) - WallAt(time_);
 }
 
-void TestPlatform::StepWallClock(TickTime at, TickTime by)
+void TestClock::StepWallClock(TickTime at, TickTime by)
 {
     std::lock_guard lock(mutex_);
     wallSteps_.push_back({at, by});
 }
 
-bool TestPlatform::AwaitSleepers(int count)
+bool TestClock::AwaitSleepers(int count)
 {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, kWaitBound, [this, count] { return sleepersSinceWake_ >= count; });
 }
 
-void TestPlatform::WakeSleepers()
+void TestClock::WakeSleepers()
 {
     std::lock_guard lock(mutex_);
     ++wakeGeneration_;
@@ -279,7 +275,7 @@ void TestPlatform::WakeSleepers()
     changed_.notify_all();
 }
 
-void TestPlatform::SetFreeRunning(bool freeRunning)
+void TestClock::SetFreeRunning(bool freeRunning)
 {
     std::lock_guard lock(mutex_);
     freeRunning_ = freeRunning;
@@ -288,8 +284,33 @@ void TestPlatform::SetFreeRunning(bool freeRunning)
     changed_.notify_all();
 }
 
-std::vector<TickTime> TestPlatform::WaitDeadlines()
+std::vector<TickTime> TestClock::WaitDeadlines()
 {
     std::lock_guard lock(mutex_);
     return waitDeadlines_;
+}
+
+void TestClock::At(TickTime at, Happening happening)
+{
+    std::lock_guard lock(mutex_);
+    scheduled_.push_back({at, std::move(happening)});
+}
+
+bool TestClock::HappenBy(TickTime until)
+{
+    while (!scheduled_.empty() && scheduled_.front().at <= until) {
+        const Scheduled next = std::move(scheduled_.front());
+        scheduled_.pop_front();
+        time_ = std::max(time_, next.at);
+        if (const std::optional<Worker> woken = next.happening(); woken && WakeLocked(*woken)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TestClock::Counts TestClock::GetCounts()
+{
+    std::lock_guard lock(mutex_);
+    return counts_;
 }

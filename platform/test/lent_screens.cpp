@@ -1,43 +1,41 @@
-// The screens lent to the workers' sinks: pixel by pixel, or as whole areas for the batched way.
-
-#include "test_platform.h"
+#include "lent_screens.h"
 
 #include <utility>
 
 // The picture pixel by pixel.
-class TestPlatform::LentScreen final : public PixelSurface {
+class LentScreens::LentPixels final : public PixelSurface {
 public:
-    explicit LentScreen(TestPlatform& owner) : owner_(owner) {}
-    ~LentScreen() override { owner_.GiveBack(); }
-    LentScreen(const LentScreen&) = delete;
-    LentScreen& operator=(const LentScreen&) = delete;
+    explicit LentPixels(LentScreens& owner) : owner_(owner) {}
+    ~LentPixels() override { owner_.GiveBack(); }
+    LentPixels(const LentPixels&) = delete;
+    LentPixels& operator=(const LentPixels&) = delete;
 
     // The screen itself is only touched by the worker holding the engine lock, or by the test
     // while every worker sleeps.
     ColorRef GetPixel(int x, int y) override
     {
         owner_.pixelReads_.fetch_add(1, std::memory_order_relaxed);
-        return owner_.OnDisplay(x, y) ? owner_.screen_.GetPixel(x, y) : kInvalidColor;
+        return owner_.OnDisplay(x, y) ? owner_.picture_.GetPixel(x, y) : kInvalidColor;
     }
     void SetPixel(int x, int y, ColorRef color) override
     {
         owner_.pixelWrites_.fetch_add(1, std::memory_order_relaxed);
         if (owner_.OnDisplay(x, y)) {
-            owner_.screen_.SetPixel(x, y, color);
+            owner_.picture_.SetPixel(x, y, color);
         }
     }
 
 private:
-    TestPlatform& owner_;
+    LentScreens& owner_;
 };
 
 // The picture as whole areas, the batched view's screen; destroyed with the view. Each
 // write-back tells it its steps: a read told for none is one of the frame's copies. The points each
 // write-back puts back, as it tells them, are noted for the frame, so that a painter during a
 // write-back knows them.
-class TestPlatform::LentAreas final : public AreaScreen, public WriteSteps {
+class LentScreens::LentAreas final : public AreaScreen, public WriteSteps {
 public:
-    explicit LentAreas(TestPlatform& owner) : owner_(owner), areas_(owner.screen_, owner.format_)
+    explicit LentAreas(LentScreens& owner) : owner_(owner), areas_(owner.picture_, owner.Format())
     {
         areas_.beforeCall = [this](MemoryAreaScreen::Step step, const PixelRect& rect) {
             if (step == WriteStep::Flip) {
@@ -133,25 +131,25 @@ private:
         noted_ = areas_.Missteps();
     }
 
-    TestPlatform& owner_;
+    LentScreens& owner_;
     MemoryAreaScreen areas_;
     int noted_ = 0;
     // A write-back has ended: the next copy begins another frame.
     bool frameEnded_ = false;
 };
 
-bool TestPlatform::OnDisplay(int x, int y) const
+bool LentScreens::OnDisplay(int x, int y) const
 {
     return x >= 0 && y >= 0 && x < reportedWidth_.load() && y < reportedHeight_.load();
 }
 
-void TestPlatform::GiveBack()
+void LentScreens::GiveBack()
 {
     std::lock_guard lock(mutex_);
-    --counts_.screensOut;
+    --screensOut_;
 }
 
-void TestPlatform::RecordAreaCall(AreaCall::Kind kind, const PixelRect& area)
+void LentScreens::RecordAreaCall(AreaCall::Kind kind, const PixelRect& area)
 {
     std::lock_guard lock(mutex_);
     if (recordAreaCalls_) {
@@ -159,46 +157,56 @@ void TestPlatform::RecordAreaCall(AreaCall::Kind kind, const PixelRect& area)
     }
 }
 
-void TestPlatform::RecordAreaCalls(bool record)
+void LentScreens::RecordAreaCalls(bool record)
 {
     std::lock_guard lock(mutex_);
     recordAreaCalls_ = record;
     areaCalls_.clear();
 }
 
-std::vector<TestPlatform::AreaCall> TestPlatform::TakeAreaCalls()
+std::vector<LentScreens::AreaCall> LentScreens::TakeAreaCalls()
 {
     std::lock_guard lock(mutex_);
     return std::exchange(areaCalls_, {});
 }
 
-void TestPlatform::SetScreenFormat(const ScreenFormat& format)
+void LentScreens::SetScreenFormat(const ScreenFormat& format)
 {
     std::lock_guard lock(mutex_);
     format_ = format;
 }
 
-void TestPlatform::FailScreenCalls(CallFails fails)
+ScreenFormat LentScreens::Format()
+{
+    std::lock_guard lock(mutex_);
+    return format_;
+}
+
+void LentScreens::FailScreenCalls(CallFails fails)
 {
     std::lock_guard lock(mutex_);
     callsFail_ = std::move(fails);
 }
 
-void TestPlatform::OnBeforeWrite(WriteHook hook, WriteMoment moment)
+void LentScreens::OnBeforeWrite(WriteHook hook, WriteMoment moment)
 {
     std::lock_guard lock(mutex_);
     beforeWrite_ = std::move(hook);
     writeMoment_ = moment;
 }
 
-void TestPlatform::Lend()
+LentScreens::LentScreens(std::int32_t width, std::int32_t height, ColorRef fill)
+    : picture_(width, height, fill), reportedWidth_(width), reportedHeight_(height)
+{
+}
+
+void LentScreens::Lend()
 {
     std::function<void()> hook;
     {
         std::lock_guard lock(mutex_);
-        Track();
-        ++counts_.screenTakes;
-        ++counts_.screensOut;
+        ++screenTakes_;
+        ++screensOut_;
         hook = onTakeScreen_;
     }
     if (hook) {
@@ -206,48 +214,32 @@ void TestPlatform::Lend()
     }
 }
 
-std::unique_ptr<AreaScreen> TestPlatform::TakeScreenAreas()
+std::unique_ptr<AreaScreen> LentScreens::TakeScreenAreas()
 {
     Lend();
     return std::make_unique<LentAreas>(*this);
 }
 
-std::unique_ptr<PixelSurface> TestPlatform::TakeScreenPixels()
+std::unique_ptr<PixelSurface> LentScreens::TakeScreenPixels()
 {
     Lend();
-    return std::make_unique<LentScreen>(*this);
+    return std::make_unique<LentPixels>(*this);
 }
 
-std::int32_t TestPlatform::ScreenWidth()
+void LentScreens::SetReportedScreenSize(std::int32_t width, std::int32_t height)
 {
-    std::lock_guard lock(mutex_);
-    Track();
-    return reportedWidth_;
-}
-
-std::int32_t TestPlatform::ScreenHeight()
-{
-    std::lock_guard lock(mutex_);
-    Track();
-    return reportedHeight_;
-}
-
-void TestPlatform::SetScreenAccess(Access access) { sinks_.SetScreenAccess(access); }
-
-void TestPlatform::SetScreenAccess(Access access, const CallCost& copyCost)
-{
-    sinks_.SetScreenAccess(access, copyCost);
-}
-
-void TestPlatform::SetReportedScreenSize(std::int32_t width, std::int32_t height)
-{
-    std::lock_guard lock(mutex_);
     reportedWidth_ = width;
     reportedHeight_ = height;
 }
 
-void TestPlatform::OnTakeScreen(std::function<void()> hook)
+void LentScreens::OnTakeScreen(std::function<void()> hook)
 {
     std::lock_guard lock(mutex_);
     onTakeScreen_ = std::move(hook);
+}
+
+LentScreens::Counts LentScreens::GetCounts()
+{
+    std::lock_guard lock(mutex_);
+    return {screenTakes_, screensOut_, pixelReads_, pixelWrites_, copiesIn_, copiesOut_, pixelsCopiedIn_, missteps_};
 }
