@@ -22,6 +22,7 @@
 #include "settings.h"
 #include "spark.h"
 #include "spark_engine.h"
+#include "surface_sink.h"
 #include "test_platform.h"
 #include "worker_ticks.h"
 

@@ -40,23 +40,3 @@ void TakeFrameOff(FrameSink& sink, FrameScratch& frame)
                sink.Begin(frame.plan));
     sink.End();
 }
-
-FrameTarget SurfaceSink::Begin(const FramePlan& plan)
-{
-    if (PixelAreas* const areas = screen_.Prepare(plan.areas, plan.bounds)) {
-        return areas;
-    }
-    return &screen_;
-}
-
-void DrawSparks(PixelSurface& screen, FrameScratch& frame)
-{
-    SurfaceSink sink(screen);
-    ShowFrame(sink, frame);
-}
-
-void HideSparks(PixelSurface& screen, FrameScratch& frame)
-{
-    SurfaceSink sink(screen);
-    TakeFrameOff(sink, frame);
-}

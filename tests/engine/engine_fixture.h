@@ -14,6 +14,7 @@
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
+#include "surface_sink.h"
 
 // The engine's globals as at program start, after the defaults are loaded, with a small screen.
 class EngineTest : public ::testing::Test {

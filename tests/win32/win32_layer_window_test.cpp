@@ -26,6 +26,7 @@
 #include "renderer.h"
 #include "settings.h"
 #include "spark.h"
+#include "surface_sink.h"
 #include "win32_layer.h"
 #include "win32_platform.h"
 #include "win32_test_support.h"
