@@ -406,7 +406,9 @@ void CSettingsDlg::OnDefaultsClicked() { FillControls(m_engine.GetDefaults()); }
 
 void CSettingsDlg::OnSwatchClicked()
 {
-    CColorDialog chooser(0, 0, nullptr);
+    // Owned by this window, which stays disabled while the chooser shows: a second click on the
+    // swatch cannot open a second chooser.
+    CColorDialog chooser(0, 0, this);
     if (chooser.DoModal() == IDOK) {
         SetSwatchColor(chooser.GetColor());
     }

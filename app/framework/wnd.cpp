@@ -1,5 +1,7 @@
 #include "wnd.h"
 
+#include <algorithm>
+
 namespace {
 
 CWnd::EndHook g_endHook = nullptr;
@@ -29,15 +31,28 @@ void CWnd::CenterOnWorkArea()
 {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
-    RECT window{};
-    if (!GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor) ||
-        !GetWindowRect(m_hWnd, &window)) {
+    if (GetMonitorInfoW(MonitorFromWindow(m_hWnd, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        CenterWindowOver(m_hWnd, monitor.rcWork);
+    }
+}
+
+void CWnd::CenterWindowOver(HWND window, const RECT& over)
+{
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    RECT rect{};
+    if (!GetMonitorInfoW(MonitorFromRect(&over, MONITOR_DEFAULTTOPRIMARY), &monitor) || !GetWindowRect(window, &rect)) {
         return;
     }
+    const LONG width = rect.right - rect.left;
+    const LONG height = rect.bottom - rect.top;
     const RECT& area = monitor.rcWork;
-    const int left = area.left + (area.right - area.left - (window.right - window.left)) / 2;
-    const int top = area.top + (area.bottom - area.top - (window.bottom - window.top)) / 2;
-    SetWindowPos(m_hWnd, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // A window larger than the area keeps its top-left corner, and with it the caption, inside.
+    const LONG left = std::max(std::min(over.left + (over.right - over.left - width) / 2, area.right - width),
+                               area.left);
+    const LONG top = std::max(std::min(over.top + (over.bottom - over.top - height) / 2, area.bottom - height),
+                              area.top);
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 const MessageMap& CWnd::Messages() const { return ClassMessages(); }

@@ -25,6 +25,9 @@ public:
     // Moves the window to the middle of the work area of its monitor (the primary one for a
     // window on none), as it is now: the taskbar may have come or gone since the window was made.
     void CenterOnWorkArea();
+    // Moves `window` so that its middle is the middle of `over`, pulled inside the work area of
+    // the monitor that `over` is on where it would stick out.
+    static void CenterWindowOver(HWND window, const RECT& over);
 
     // Told of each window's end (`windowGone`) and each object's end, whichever comes first: the
     // application forgets its main window so, and no window needs to know the application.
