@@ -336,6 +336,12 @@ class Probe:
     def taskbar(self):
         return self.ask("tray")[0]
 
+    def taskbar_buttons(self):
+        """The handles of the windows that the taskbar shows a button for: Wine's taskbar gives
+        each button the handle of its window as its control id."""
+        return [c["id"] for c in self.children(self.taskbar()["hwnd"])
+                if c["class"] == "Button" and c["visible"] and c["id"]]
+
     def caption_buttons(self, hwnd):
         return {line["button"]: line["rect"] for line in self.ask("caption-buttons", hwnd)}
 

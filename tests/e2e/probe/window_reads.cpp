@@ -35,7 +35,11 @@ BOOL CALLBACK PrintTopLevel(HWND hwnd, LPARAM names)
 {
     DWORD pid = 0;
     ::GetWindowThreadProcessId(hwnd, &pid);
-    Describe(hwnd).Str("exe", NameOf(*reinterpret_cast<const ProcessNames*>(names), pid)).Int("pid", pid).Print();
+    Describe(hwnd)
+        .Str("exe", NameOf(*reinterpret_cast<const ProcessNames*>(names), pid))
+        .Int("pid", pid)
+        .Int("owner", Handle(::GetWindow(hwnd, GW_OWNER)))
+        .Print();
     return TRUE;
 }
 
