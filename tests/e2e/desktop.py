@@ -224,6 +224,21 @@ class Input:
     def key(self, name):
         self.xdotool("key", name)
 
+    def key_to_window(self, x_window, name):
+        """The key sent to the X window by `xdotool key --window`, then let go.
+
+        xdotool sends each half of the key by XTEST when the window holds the X keyboard focus,
+        and by XSendEvent otherwise. A press that closes the window moves the focus away, so the
+        release goes by XSendEvent, to an X window that is gone (BadWindow): the X server keeps
+        the key held and repeats it into whichever window takes the focus next. It is let go by
+        XTEST, which the X server ignores for a key that is not held.
+        """
+        result = subprocess.run(["xdotool", "key", "--window", str(x_window), name],
+                                stderr=subprocess.PIPE, timeout=60)
+        if result.returncode != 0 and b"BadWindow" not in result.stderr:
+            raise AssertionError(f"xdotool key --window {x_window} {name}: {result.stderr!r}")
+        self.xdotool("keyup", name)
+
     @staticmethod
     def x_focus():
         """The X window that holds the X keyboard focus (0: none, or the pointer's)."""

@@ -110,6 +110,12 @@ class ProgramCase(unittest.TestCase):
         self.give_keyboard(window)
         self.input.key(name)
 
+    def send_key_to(self, window, name):
+        """A key sent straight to window's X window, in front and with the X keyboard focus, as
+        `xdotool key --window` sends it."""
+        self.give_keyboard(window)
+        self.input.key_to_window(self.probe.foreground()["x_window"], name)
+
     def controls(self, window):
         return {c["id"]: c for c in self.probe.children(window["hwnd"])}
 

@@ -1,7 +1,8 @@
-"""The settings window's colour chooser, in one run."""
+"""The settings window's colour chooser, and the tray after an About box closed by a key sent to
+its window, in one run."""
 
-from desktop import poll
-from program_case import SETTINGS_TITLE, ProgramCase
+from desktop import centre, poll
+from program_case import ABOUT_TITLE, SETTINGS_TITLE, ProgramCase
 
 CHOOSER_TITLE = "Color"
 SWATCH = 1013
@@ -57,3 +58,14 @@ class DialogsTest(ProgramCase):
                     "a chooser still shows: the second click opened another",
                 )
                 self.assertTrue(self.visible(SETTINGS_TITLE)["enabled"])
+
+    def test_2_tray_works_after_the_about_box_got_a_sent_escape(self):
+        self.input.click(*centre(self.icon["rect"]), repeat=2)
+        self.send_key_to(self.wait_visible(ABOUT_TITLE), "Escape")
+        self.wait_gone(ABOUT_TITLE)
+        self.open_settings()
+        self.close_settings()
+        self.input.click(*centre(self.icon["rect"]), repeat=2)
+        box = self.wait_visible(ABOUT_TITLE)
+        self.click_control(box, 1)
+        self.wait_gone(ABOUT_TITLE)
