@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include "emitter.h"
@@ -286,31 +287,84 @@ ScreenCalls CountSustained(TestPlatform::Access access)
     return calls;
 }
 
+const char* Mark(bool met) { return met ? "met" : "missed"; }
+
 void PrintScreenCalls()
 {
     const ScreenCalls pixel = CountBurst(TestPlatform::Access::PerPixel);
     const ScreenCalls batched = CountBurst(TestPlatform::Access::Batched);
     std::printf("screen calls per frame, default click burst (%lld frames):\n", static_cast<long long>(pixel.frames));
     std::printf("  pixel by pixel: at most %d reads and %d writes\n", pixel.maxReads, pixel.maxWrites);
-    std::printf("  batched: at most %d copies in and %d write-backs, mean %.2f and %.2f (target at most 4 and 4: %s); "
-                "pixels copied in: mean %.0f, at most %lld\n",
-                batched.maxCopiesIn, batched.maxCopiesOut, batched.meanCopiesIn, batched.meanCopiesOut,
-                batched.maxCopiesIn <= 4 && batched.maxCopiesOut <= 4 ? "met" : "missed", batched.meanPixelsIn,
+    std::printf("  batched: at most %d copies in and %d write-backs (target at most 4 and 4: %s),\n"
+                "    mean %.2f and %.2f; pixels copied in: mean %.0f, at most %lld\n",
+                batched.maxCopiesIn, batched.maxCopiesOut, Mark(batched.maxCopiesIn <= 4 && batched.maxCopiesOut <= 4),
+                batched.meanCopiesIn, batched.meanCopiesOut, batched.meanPixelsIn,
                 static_cast<long long>(batched.maxPixelsIn));
     const ScreenCalls pixelDrag = CountSustained(TestPlatform::Access::PerPixel);
     const ScreenCalls batchedDrag = CountSustained(TestPlatform::Access::Batched);
     std::printf("screen calls per tick, drag across the screen with a click every 30 ticks (%lld ticks):\n",
                 static_cast<long long>(pixelDrag.frames));
     std::printf("  pixel by pixel: at most %d reads and %d writes\n", pixelDrag.maxReads, pixelDrag.maxWrites);
-    std::printf("  batched: at most %d copies in and %d write-backs, mean %.2f and %.2f; pixels copied in: mean %.0f, "
-                "at most %lld\n",
+    std::printf("  batched: at most %d copies in and %d write-backs, mean %.2f and %.2f;\n"
+                "    pixels copied in: mean %.0f, at most %lld\n",
                 batchedDrag.maxCopiesIn, batchedDrag.maxCopiesOut, batchedDrag.meanCopiesIn, batchedDrag.meanCopiesOut,
                 batchedDrag.meanPixelsIn, static_cast<long long>(batchedDrag.maxPixelsIn));
-    std::printf(
-        "idle ticks (still cursor, nothing in the air) that touched the screen: %d of 60 pixel by pixel, %d of 60 "
-        "batched (target 0)\n",
-        pixelDrag.idleTicksWithCalls, batchedDrag.idleTicksWithCalls);
+    std::printf("idle ticks (still cursor, nothing in the air) that touched the screen:\n"
+                "  %d of 60 pixel by pixel, %d of 60 batched (target 0: %s)\n",
+                pixelDrag.idleTicksWithCalls, batchedDrag.idleTicksWithCalls,
+                Mark(pixelDrag.idleTicksWithCalls == 0 && batchedDrag.idleTicksWithCalls == 0));
 }
+
+// Each run on one line of at most 120 columns: its name, the time of one burst life, the runs, and
+// the time of one frame. The context says what is timed: this program's build, and the library's
+// share in it. Debian builds Google Benchmark without NDEBUG, so the library's own report warns
+// that it was "built as DEBUG"; its checks run outside the times here, which the benchmarks take
+// themselves around the frames alone (manual time).
+class FrameReporter final : public benchmark::BenchmarkReporter {
+public:
+    bool ReportContext(const Context& context) override
+    {
+        std::ostream& out = GetOutputStream();
+        out << "frames built " << EMBERWISP_BUILD_TYPE
+#ifdef NDEBUG
+            << " (NDEBUG)"
+#else
+            << " with assertions: not the times of the release program"
+#endif
+            << "; timed around the frames alone, so the library's own build stays out of the times\n";
+        std::snprintf(line_, sizeof line_, "%d processors at %.0f MHz; load average", context.cpu_info.num_cpus,
+                      context.cpu_info.cycles_per_second / 1e6);
+        out << line_;
+        for (const double load : context.cpu_info.load_avg) {
+            std::snprintf(line_, sizeof line_, " %.2f", load);
+            out << line_;
+        }
+        out << "\n";
+        std::snprintf(line_, sizeof line_, "%-34s %14s %12s %14s\n", "benchmark", "a life (us)", "runs",
+                      "a frame (ns)");
+        out << line_;
+        return true;
+    }
+
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        std::ostream& out = GetOutputStream();
+        for (const Run& run : reports) {
+            if (run.error_occurred) {
+                out << run.benchmark_name() << ": " << run.error_message << "\n";
+                continue;
+            }
+            const auto frame = run.counters.find("ns_per_frame");
+            std::snprintf(line_, sizeof line_, "%-34s %14.1f %12lld %14.1f\n", run.benchmark_name().c_str(),
+                          run.GetAdjustedRealTime(), static_cast<long long>(run.iterations),
+                          frame != run.counters.end() ? frame->second.value : 0.0);
+            out << line_;
+        }
+    }
+
+private:
+    char line_[128] = {};
+};
 
 } // namespace
 
@@ -320,7 +374,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    FrameReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     if (!RecordedLife().restored) {
         std::fprintf(stderr, "a burst life left pixels changed on the screen\n");
@@ -333,10 +388,10 @@ int main(int argc, char** argv)
         std::printf("burst of %zu sparks, %lld frames, %.1f reads and %.1f writes per frame\n", trace.sparks,
                     static_cast<long long>(trace.frames), static_cast<double>(trace.reads) / frames,
                     static_cast<double>(trace.writes) / frames);
-        std::printf("best runs: engine %.1f ns per frame, bare pixel traffic %.1f ns per frame, ratio %.2f (target at "
-                    "most 2)\n",
-                    g_engineCost.bestNsPerFrame, g_bareCost.bestNsPerFrame,
-                    g_engineCost.bestNsPerFrame / g_bareCost.bestNsPerFrame);
+        const double ratio = g_engineCost.bestNsPerFrame / g_bareCost.bestNsPerFrame;
+        std::printf("best runs: engine %.1f ns per frame, bare pixel traffic %.1f ns per frame,\n"
+                    "  ratio %.2f (target at most 2: %s)\n",
+                    g_engineCost.bestNsPerFrame, g_bareCost.bestNsPerFrame, ratio, Mark(ratio <= 2));
     }
     PrintScreenCalls();
     return 0;
