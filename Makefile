@@ -28,7 +28,7 @@ help:
 	@echo "                 sanitizers, Windows 32- and 64-bit under Wine, the release check and zips"
 	@echo "make build       builds every preset, runs no test"
 	@echo "make docs        records the program and refreshes the pictures in docs/"
-	@echo "make bench-wine  the screen benchmark under Wine (prints figures; about five minutes)"
+	@echo "make bench-wine  the screen benchmark under Wine (prints figures; about seven minutes)"
 	@echo "make dist        release zips of both executables in build/dist/ (under a minute)"
 	@echo "make clean       removes build/"
 	@echo ""
@@ -80,14 +80,14 @@ $(NATIVE): %: build-%
 $(WINDOWS): %: build-%
 	@$(STEP) $@ -- bash tools/wine_session.sh -- ctest --preset $@ -j $(WINE_JOBS)
 
-# The screen benchmark under Wine (prints figures, never fails on them); BEFORE=path/to/emberwisp.exe
-# adds an older build's idle figures.
+# The screen benchmark under Wine (prints figures, never fails on them);
+# BEFORE=path/to/emberwisp.exe adds an older build's idle figures. The build says only how far it
+# has come; its output goes to build/test-steps/bench-build.log, its end printed when it fails.
 .PHONY: bench-wine
 bench-wine: deps
-	cmake --preset win32
-	+$(PARALLEL) cmake --build --preset win32 --target emberwisp emberwisp_probe \
-	  emberwisp_screen_bench emberwisp_idle_floor
-	python3 tools/screen_bench.py $(if $(BEFORE),--before $(BEFORE))
+	+@$(PARALLEL) $(STEP) bench-build -- sh -c 'cmake --preset win32 && cmake --build --preset win32 \
+	  --target emberwisp emberwisp_probe emberwisp_screen_bench emberwisp_idle_floor'
+	@python3 tools/screen_bench.py $(if $(BEFORE),--before $(BEFORE))
 
 # Every C++ file as clang-format 14 writes it after .clang-format; `bash tools/check_format.sh
 # --apply` formats the tree.

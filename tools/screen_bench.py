@@ -20,11 +20,13 @@ In a Wine session of its own, on a 1024x768 virtual X screen covered by a patter
 Then, in a session of its own on a composited X screen (--composite), over the same patterned
 window: emberwisp_screen_bench.exe layer, the layer against the drawing on the screen, and the
 memory of emberwisp.exe /overlay.
-Times are read from Linux: utime + stime of /proc/PID/stat in clock ticks. Every figure of both
-sessions ends in one table, 120 columns wide, group by group: each row's name, mark and figure
-(met or missed against its target, baseline for what the program is compared with, info for a
-figure to read), and under each target what it is and why it is there. The exit code says only
-whether the figures could be taken.
+Times are read from Linux: utime + stime of /proc/PID/stat in clock ticks. Each scenario prints
+its rows as it ends, in one table 120 columns wide, group by group: each row's name, mark and
+figure (met or missed against its target, known for a miss whose reason is given, baseline for
+what the program is compared with, info for a figure to read), and under each target what it is
+and why it is there. The load average of the machine is printed as each session starts and ends,
+since Wine's costs move with it. The run ends with how many targets were met and which were
+not. The exit code says only whether the figures could be taken.
 """
 
 import argparse
@@ -48,6 +50,9 @@ STILL_CURSOR = (300, 200)
 # The program starts its workers and builds its tray icon; the figures start after that.
 SETTLE_SECONDS = 5
 IDLE_TARGET = 1.05
+# Why the idle program costs more than the floor: a target it misses for a reason that holds.
+IDLE_KNOWN = ("at rest the input worker still polls the cursor four times a second, for moves "
+              "made without a mouse report (see the wakes); the floor only waits")
 WAKES_TARGET = 4
 FIRST_FRAME_TARGET_MS = 1000 / 60
 MEMORY_GROWTH_TARGET_MB = 8
@@ -149,12 +154,14 @@ def measure_idle(label, command, seconds, server):
     return program_end - program_start, server_end - server_start, wall_end - wall_start
 
 
-def row(group, name, figure, target=None, why=None, met=None, baseline=False):
-    """A row as the screen benchmark prints its own: group, name, figure, target, why, mark. A
-    target comes with why it is there and whether it was met; a baseline row has none."""
+def row(group, name, figure, target=None, why=None, met=None, baseline=False, known=""):
+    """A row as the screen benchmark prints its own: group, name, figure, target, why, mark,
+    known. A target comes with why it is there and whether it was met, and a miss with a known
+    reason is marked known; a baseline row has none."""
     if target is not None and not baseline:
-        return [group, name, figure, target, why, "met" if met else "missed"]
-    return [group, name, figure, "", "", "baseline" if baseline else "info"]
+        mark = "met" if met else "known" if known else "missed"
+        return [group, name, figure, target, why, mark, "" if met else known]
+    return [group, name, figure, "", "", "baseline" if baseline else "info", ""]
 
 
 def idle_rows(label, program, wine_server, wall, floor_share=None):
@@ -169,25 +176,36 @@ def idle_rows(label, program, wine_server, wall, floor_share=None):
             row(group, "together", f"{together:.2f} %", baseline=baseline)]
     if floor_share is not None:
         ratio = together / floor_share if floor_share > 0 else float("inf")
+        judged = label == "program"
         target = (f"at most {IDLE_TARGET}x", "at rest it costs what waiting for a message costs",
-                  ratio <= IDLE_TARGET) if label == "program" else ()
-        rows.append(row(group, "together against the floor", f"{ratio:.2f}x", *target))
+                  ratio <= IDLE_TARGET) if judged else ()
+        rows.append(row(group, "together against the floor", f"{ratio:.2f}x", *target,
+                        known=IDLE_KNOWN if judged else ""))
     return rows, together
 
 
-def print_rows(rows, out=sys.stdout):
-    """Rows as a table TABLE_WIDTH columns wide: each group under its heading, each row's name,
-    mark and figure on a line (the name wrapped when long), and under a target what it is and why
-    it is there; then how many targets were met and which were missed."""
-    def cut(text, width, indent):
-        return textwrap.wrap(text, width, initial_indent=indent, subsequent_indent=indent + "  ",
-                             break_on_hyphens=False) or [indent]
+def cut(text, width, indent):
+    return textwrap.wrap(text, width, initial_indent=indent, subsequent_indent=indent + "  ",
+                         break_on_hyphens=False) or [indent]
 
-    print(f"{'  name':<{TABLE_WIDTH - FIGURE_WIDTH - MARK_WIDTH - 4}}  {'mark':<{MARK_WIDTH}}  figure", file=out)
-    group = None
-    for name_group, name, figure, target, why, mark in rows:
-        if name_group != group:
-            group = name_group
+
+def print_heading(out=sys.stdout):
+    name_width = TABLE_WIDTH - FIGURE_WIDTH - MARK_WIDTH - 4
+    print(f"{'  name':<{name_width}}  {'mark':<{MARK_WIDTH}}  figure", file=out, flush=True)
+
+
+# The group of the last row printed: a group's heading is printed once, however many scenarios
+# print rows of it.
+printed_group = [None]
+
+
+def print_rows(rows, out=sys.stdout):
+    """Rows of the table TABLE_WIDTH columns wide: each group under its heading, each row's name,
+    mark and figure on a line (the name wrapped when long), and under a target what it is and why
+    it is there, and why a known miss is one."""
+    for group, name, figure, target, why, mark, known in rows:
+        if group != printed_group[0]:
+            printed_group[0] = group
             print(f"\n{group}", file=out)
         name_width = TABLE_WIDTH - max(FIGURE_WIDTH, len(figure)) - MARK_WIDTH - 4
         names = cut(name, name_width, "  ")
@@ -197,13 +215,23 @@ def print_rows(rows, out=sys.stdout):
         if target:
             for line in cut(f"target {target}: {why}", TABLE_WIDTH, "      "):
                 print(line, file=out)
-    judged = [r for r in rows if r[5] in ("met", "missed")]
+        if known:
+            for line in cut(f"known: {known}", TABLE_WIDTH, "      "):
+                print(line, file=out)
+    out.flush()
+
+
+def print_summary(rows, out=sys.stdout):
+    """How many targets were met, and each that was not: missed, or known with its reason above."""
+    judged = [r for r in rows if r[5] in ("met", "missed", "known")]
     missed = [r for r in judged if r[5] == "missed"]
-    print(f"\n{len(judged) - len(missed)} of {len(judged)} targets met; "
+    known = [r for r in judged if r[5] == "known"]
+    met = len(judged) - len(missed) - len(known)
+    print(f"\n{met} of {len(judged)} targets met, {len(known)} known misses, {len(missed)} missed; "
           f"{sum(r[5] == 'baseline' for r in rows)} baseline and {sum(r[5] == 'info' for r in rows)} "
           f"information rows carry none.", file=out)
-    for group, name, *_ in missed:
-        for line in cut(f"missed: {group}: {name}", TABLE_WIDTH, ""):
+    for group, name, *_, mark, _ in missed + known:
+        for line in cut(f"{mark}: {group}: {name}", TABLE_WIDTH, ""):
             print(line, file=out)
     out.flush()
 
@@ -213,12 +241,21 @@ def is_table_line(line):
 
 
 def table_row(line):
-    """The cells of a row of the benchmark's table (group, name, figure, target, why, mark); None
-    for its heading and its rule."""
+    """The cells of a row of the benchmark's table (group, name, figure, target, why, mark,
+    known); None for its heading and its rule."""
     cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
-    if len(cells) != 6 or cells[0] == "group" or set(cells[2]) <= set("-:"):
+    if len(cells) != 7:
+        sys.exit(f"screen_bench: a row of the benchmark's table has {len(cells)} cells, not 7: {line}")
+    if cells[0] == "group" or set(cells[2]) <= set("-:"):
         return None
     return cells
+
+
+def load_row(group, when):
+    """The machine's load average now, as a row: Wine's costs move with it."""
+    with open("/proc/loadavg", encoding="ascii") as loadavg:
+        one, five, fifteen = loadavg.read().split()[:3]
+    return row(group, f"load average at the {when} (1, 5, 15 min)", f"{one}, {five}, {fifteen}")
 
 
 def run_idle(exes, seconds, rounds):
@@ -378,41 +415,60 @@ def run_memory(exes, layer):
 
 
 def run_inside(args, layer):
+    """Runs one session's scenarios, printing each one's rows as it ends; the rows go to the file
+    that ROWS names as well, for the summary."""
     exes = executables(args)
+    prefix = "composited, " if layer else ""
+    rows = []
+
+    def show(new):
+        new = [[prefix + group, *rest] for group, *rest in new]
+        print_rows(new)
+        rows.extend(new)
+
     pattern = subprocess.Popen(["wine", exes["probe"], "pattern"], stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE)
     try:
+        show([load_row("machine", "start")])
         line = pattern.stdout.readline()
         if b"painted" not in line:
             sys.exit("screen_bench: the patterned window did not paint")
         subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
         bench = subprocess.Popen(["wine", exes["bench"], *(["layer"] if layer else [])],
                                  stdout=subprocess.PIPE, text=True)
-        rows = []
+        # The benchmark prints each scenario's rows as one table when the scenario ends.
+        scenario = []
         for line in bench.stdout:
             if is_table_line(line):
                 cells = table_row(line)
                 if cells:
-                    rows.append(cells)
-            else:
+                    scenario.append(cells)
+                continue
+            if scenario:
+                show(scenario)
+                scenario = []
+            if line.strip():
                 print(line, end="", flush=True)
+        show(scenario)
         status = bench.wait()
         if status != 0:
             print(f"screen_bench: the screen benchmark ended with {status}", file=sys.stderr)
             return status
         if not layer and args.idle_rounds > 0:
-            rows += run_idle(exes, args.idle_seconds, args.idle_rounds)
+            show(run_idle(exes, args.idle_seconds, args.idle_rounds))
         if not layer and args.wake_seconds > 0:
             print(f"Wakes, {args.wake_seconds:.0f} s at rest each, then {args.first_moves} movements "
                   f"from rest (relay trace):", flush=True)
-            rows += run_wakes("floor", [exes["floor"]], args.wake_seconds, 0)
-            rows += run_wakes("program", [exes["program"]], args.wake_seconds, args.first_moves)
+            show(run_wakes("floor", [exes["floor"]], args.wake_seconds, 0))
+            show(run_wakes("program", [exes["program"]], args.wake_seconds, args.first_moves))
             if "before" in exes:
-                rows += run_wakes("before", [exes["before"]], args.wake_seconds, args.first_moves)
-        rows += run_memory(exes, layer)
+                show(run_wakes("before", [exes["before"]], args.wake_seconds, args.first_moves))
+        print("Memory over a 10 s drag with clicks:", flush=True)
+        show(run_memory(exes, layer))
+        show([load_row("machine", "end")])
+    finally:
         with open(os.environ[ROWS], "w", encoding="utf-8") as out:
             json.dump(rows, out)
-    finally:
         pattern.stdin.close()
         pattern.wait(timeout=30)
     return 0
@@ -437,12 +493,15 @@ def main():
     if inner:
         return run_inside(args, inner == "layer")
     executables(args)
+    started = time.monotonic()
+    print_heading()
     with tempfile.TemporaryDirectory() as rows_dir:
         rows, status = run_session([], "screen", rows_dir)
-        print("On a composited screen, with no virtual desktop:", flush=True)
+        print("\nOn a composited screen, with no virtual desktop:", flush=True)
         layer_rows, layer_status = run_session(["--composite"], "layer", rows_dir)
-    rows += [[f"composited, {group}", *rest] for group, *rest in layer_rows]
-    print_rows(rows)
+    print_summary(rows + layer_rows)
+    took = round(time.monotonic() - started)
+    print(f"The benchmark took {took // 60} min {took % 60} s.", flush=True)
     return layer_status or status
 
 

@@ -44,33 +44,42 @@ void Table::Section(std::string heading, bool baseline)
 
 void Table::Add(std::string name, std::string figure)
 {
-    rows_.push_back({section_, std::move(name), std::move(figure), {}, {}, baseline_ ? "baseline" : "info"});
+    rows_.push_back({section_, std::move(name), std::move(figure), {}, {}, baseline_ ? "baseline" : "info", {}});
 }
 
-void Table::Add(std::string name, std::string figure, std::string target, std::string why, bool met)
+void Table::Add(std::string name, std::string figure, std::string target, std::string why, bool met, std::string known)
 {
     if (baseline_) {
         Add(std::move(name), std::move(figure));
         return;
     }
+    const char* mark = met ? "met" : known.empty() ? "missed" : "known";
+    if (met) {
+        known.clear();
+    }
     rows_.push_back(
-        {section_, std::move(name), std::move(figure), std::move(target), std::move(why), met ? "met" : "missed"});
+        {section_, std::move(name), std::move(figure), std::move(target), std::move(why), mark, std::move(known)});
 }
 
-void Table::AddConstant(std::string name, double measured, const char* constant, double value)
+void Table::AddConstant(std::string name, double measured, const char* constant, double value, std::string known)
 {
     Add(std::move(name), Format("%.0f", measured), Format("%s %.0f, within 2x", constant, value),
-        "the program plans its copies with it", value >= measured / 2 && value <= measured * 2);
+        "the program plans its copies with it", value >= measured / 2 && value <= measured * 2, std::move(known));
 }
 
-void Table::Print() const
+void Table::Print()
 {
-    std::printf("| group | name | figure | target | why | mark |\n|---|---|---:|---|---|---|\n");
-    for (const Row& row : rows_) {
-        std::printf("| %s | %s | %s | %s | %s | %s |\n", row.section.c_str(), row.name.c_str(), row.figure.c_str(),
-                    row.target.c_str(), row.why.c_str(), row.mark);
+    if (rows_.empty()) {
+        return;
     }
+    std::printf("| group | name | figure | target | why | mark | known |\n|---|---|---:|---|---|---|---|\n");
+    for (const Row& row : rows_) {
+        std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", row.section.c_str(), row.name.c_str(), row.figure.c_str(),
+                    row.target.c_str(), row.why.c_str(), row.mark, row.known.c_str());
+    }
+    std::printf("\n");
     std::fflush(stdout);
+    rows_.clear();
 }
 
 } // namespace bench

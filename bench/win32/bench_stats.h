@@ -64,17 +64,20 @@ class Table {
 public:
     // A figure to read, with no target.
     void Add(std::string name, std::string figure);
-    // A figure held to a target; `why` says in a few words what the target protects.
-    void Add(std::string name, std::string figure, std::string target, std::string why, bool met);
+    // A figure held to a target; `why` says in a few words what the target protects. A miss that
+    // `known` gives a reason for is marked known, with that reason, rather than missed.
+    void Add(std::string name, std::string figure, std::string target, std::string why, bool met,
+             std::string known = {});
     // A constant the program was tuned with beside what it measures now: met while the two are
-    // within a factor of two, near enough to plan the same copies, give or take a few.
-    void AddConstant(std::string name, double measured, const char* constant, double value);
+    // within a factor of two, near enough to plan the same copies, give or take a few; `known`
+    // says why it is kept when it is not.
+    void AddConstant(std::string name, double measured, const char* constant, double value, std::string known);
     // The heading of the rows added after it, e.g. the scenario and the surface; in a baseline group
     // every target is left out.
     void Section(std::string heading, bool baseline = false);
-    // As a Markdown table (group, name, figure, target, why, mark), which tools/screen_bench.py
-    // gathers from several runs and prints in columns.
-    void Print() const;
+    // The rows added since the last Print as a Markdown table (group, name, figure, target, why,
+    // mark, known), which tools/screen_bench.py prints in columns as each scenario ends.
+    void Print();
 
 private:
     struct Row {
@@ -84,6 +87,7 @@ private:
         std::string target;
         std::string why;
         const char* mark;
+        std::string known;
     };
     std::string section_;
     bool baseline_ = false;

@@ -32,19 +32,23 @@ std::vector<double> RunLife(RenderWorkerState& screen)
     return frames;
 }
 
-// One copy in and one copy out of each area, through a screen kept as the program keeps it, with
-// nothing computed between: what a frame that copies those areas cannot go below. What goes out
-// is a change of nothing, which costs what any other does.
-double CopyInAndOut(AreaScreen& screen, const std::vector<PixelRect>& areas, std::vector<ColorRef>& pixels,
+// The screen calls of a frame, through a screen kept as the program keeps it, with nothing
+// computed between: one copy in of each area, then each write-back piece looked at, flipped and
+// looked at again. What a frame that copies those areas and keeps other windows' paints cannot go
+// below. What goes out is a change of nothing, which costs what any other does.
+double CopyInAndOut(AreaScreen& screen, const FrameRecord& frame, std::vector<ColorRef>& pixels,
                     const std::vector<ColorRef>& unchanged)
 {
     const auto start = Clock::now();
-    for (const PixelRect& area : areas) {
-        if (screen.Read(area, pixels.data())) {
-            screen.Flip(area, unchanged.data());
-            screen.EndWrite();
-        }
+    for (const PixelRect& area : frame.areas) {
+        screen.Read(area, pixels.data());
     }
+    for (const PixelRect& piece : frame.looked) {
+        screen.Read(piece, pixels.data());
+        screen.Flip(piece, unchanged.data());
+        screen.Read(piece, pixels.data());
+    }
+    screen.EndWrite();
     return Ms(Clock::now() - start);
 }
 
@@ -123,7 +127,7 @@ void RunClickBurst(Table& table)
         batchedFrames.insert(batchedFrames.end(), frames.begin(), frames.end());
         std::vector<double> copies;
         for (const FrameRecord& frame : recorded) {
-            copies.push_back(CopyInAndOut(*floorScreen, frame.areas, pixels, unchanged));
+            copies.push_back(CopyInAndOut(*floorScreen, frame, pixels, unchanged));
         }
         floor.Add(copies);
     }
@@ -135,13 +139,13 @@ void RunClickBurst(Table& table)
     table.Add("lives, each figure their median", Format("%d", kBurstLives));
     table.Add("sparks", Format("%zu", sparks));
     table.Add("frames a life", Format("%zu", figures.front().frames));
-    // Pixel by pixel, and the floor of one copy in and one write-back of each area a batched frame
-    // copies: what the batched frames are measured against.
+    // Pixel by pixel, and the floor of the screen calls alone of each batched frame: what the
+    // batched frames are measured against.
     const LifeFigures& perPixel = figures.front();
     const LifeFigures& batchedLife = figures.back();
     table.Section("burst, per-pixel", true);
     perPixel.AddTo(table);
-    table.Section("burst, floor (the batched copies alone)", true);
+    table.Section("burst, floor (the batched frames' screen calls alone)", true);
     floor.AddTo(table);
     table.Section("burst, batched");
     batchedLife.AddTo(table);
@@ -150,7 +154,7 @@ void RunClickBurst(Table& table)
     table.Add("worst frame, per-pixel / batched", Format("%.1fx", speedUp), "at least 20x",
               "the batched copies are worth their code", speedUp >= 20);
     table.Add("worst frame, batched / floor", Format("%.2fx", overFloor), "at most 1.5x",
-              "the frame costs little beyond its copies", overFloor <= 1.5);
+              "the frame costs little beyond its screen calls", overFloor <= 1.5);
     table.Add("frames over all lives", Format("%zu", batchedFrames.size()));
     AddFrameFigures(table, batchedFrames);
 }

@@ -148,7 +148,9 @@ void RunLayerCosts(Table& table)
     table.Add("one call", Format("%.3f ms", line.intercept));
     table.Add("one point", Format("%.2f ns", line.slope * 1e6));
     table.AddConstant("a call in points", line.intercept / line.slope, "kLayerTileCost",
-                      static_cast<double>(kLayerTileCost.callInPoints));
+                      static_cast<double>(kLayerTileCost.callInPoints),
+                      "a point's cost moves 3x with the machine's load, more than one run can retune; the "
+                      "layer's time rows below judge the tiles");
 }
 
 void RunLayerBurst(Table& table)
@@ -375,7 +377,10 @@ void RunCompositedLayer(Table& table)
     std::printf("the layer on a composited screen...\n");
     std::fflush(stdout);
     RunLayerCosts(table);
+    table.Print();
     RunLayerBurst(table);
+    table.Print();
     RunLayerSustained(table);
+    table.Print();
     RunLayerPictures(table);
 }

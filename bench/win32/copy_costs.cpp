@@ -41,7 +41,9 @@ void RunCopyCosts(Table& table)
     table.Add("one call", Format("%.1f us", line.intercept * 1000));
     table.Add("one pixel", Format("%.2f ns", line.slope * 1e6));
     table.AddConstant("a call in pixels", line.intercept / line.slope, "kScreenCopyCost",
-                      static_cast<double>(kScreenCopyCost.callInPoints));
+                      static_cast<double>(kScreenCopyCost.callInPoints),
+                      "a pixel's cost moves about 2x with the machine's load; kept, as it also sizes the "
+                      "write-back's pieces near the 4,000 points that go to the X server with their look");
     table.Add("a call in pixels, composited Windows (published)",
               Format("kCompositedScreenCopyCost %lld", static_cast<long long>(kCompositedScreenCopyCost.callInPoints)));
     table.Add("a call in pixels, as this desktop plans",

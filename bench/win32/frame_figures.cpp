@@ -6,6 +6,8 @@
 #include <span>
 
 #include "renderer.h"
+#include "screen_sink.h"
+#include "win32_screen.h"
 
 using namespace bench;
 
@@ -86,11 +88,15 @@ void AddFrameFigures(Table& table, const std::vector<FrameRecord>& frames)
         overBoxes.push_back(boxes > 0 ? copied / boxes : 0.0);
     }
     table.Add("points touched a frame (read or written: the glows' diamonds)", P50AndP99(touched));
+    // Copies join while the points a join adds cost less than the call it saves.
+    const std::string joined = Format("copies join while a join adds fewer points than a call is worth (%lld), "
+                                      "so scattered boxes share a wide copy; the frame times judge it",
+                                      static_cast<long long>(ScreenCopyCost(DesktopIsComposited()).callInPoints));
     table.Add("copied / touched", P50AndP99(overTouched, "%.2f"), "p99 at most 3",
-              "the copies stay near what the sparks touch", Percentile(overTouched, 99) <= 3);
+              "the copies stay near what the sparks touch", Percentile(overTouched, 99) <= 3, joined);
     table.Add("points in the boxes the frame names (squares)", P50AndP99(inBoxes));
     table.Add("copied / points in the boxes", P50AndP99(overBoxes, "%.2f"), "p99 at most 3",
-              "the copies stay near the boxes drawn in", Percentile(overBoxes, 99) <= 3);
+              "the copies stay near the boxes drawn in", Percentile(overBoxes, 99) <= 3, joined);
 
     const auto read = Column(frames, [](const FrameRecord& f) { return f.readMs; });
     const auto memory = Column(frames, [](const FrameRecord& f) { return f.frameMs - f.readMs - f.writeMs; });

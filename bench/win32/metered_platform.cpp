@@ -46,6 +46,7 @@ public:
         if (step == WriteStep::LookBefore) {
             lookedAt_ = start;
             ++frame_.pieces;
+            frame_.looked.push_back(rect);
         }
         if (wrote_) {
             frame_.writeToLookMs.push_back(Ms(start - wroteAt_));

@@ -50,10 +50,11 @@ struct FrameRecord {
     int writes = 0;
     double lookMs = 0; // of writeMs, in the looks before and after each piece's write
     int looks = 0;
-    int pieces = 0;    // of the write-backs, each looked at before and after its write
-    int flips = 0;     // each piece's write and take-backs
-    int takenBack = 0; // points whose write was taken back: another window painted them
-    int missteps = 0;  // calls of the write-backs that were not the step they told
+    int pieces = 0;                // of the write-backs, each looked at before and after its write
+    std::vector<PixelRect> looked; // each piece, in the order of their looks before the write
+    int flips = 0;                 // each piece's write and take-backs
+    int takenBack = 0;             // points whose write was taken back: another window painted them
+    int missteps = 0;              // calls of the write-backs that were not the step they told
     std::int64_t copied = 0;
     std::vector<PixelRect> boxes; // what the frame named
     std::vector<PixelRect> areas; // the areas copied in

@@ -1,5 +1,5 @@
 // The program's frames on the real screen, for each way of reaching it, one after the other in
-// one run, and one table of every figure at the end (tools/screen_bench.py runs this over a
+// one run, each scenario's figures printed as it ends (tools/screen_bench.py runs this over a
 // patterned screen and adds the idle figures).
 //
 //   emberwisp_screen_bench.exe [costs] [burst] [sustained] [layer]
@@ -44,17 +44,20 @@ int main(int argc, char** argv)
     bench::Table table;
     if (costs) {
         RunCopyCosts(table);
+        table.Print();
     }
     if (burst) {
         RunClickBurst(table);
+        table.Print();
     }
     const bool ran = !sustained || RunSustainedDrag(table);
     if (sustained && ran) {
         AddWindowsTickModel(table);
     }
+    table.Print();
     if (layer) {
         RunCompositedLayer(table);
+        table.Print();
     }
-    table.Print();
     return ran ? 0 : 1;
 }
