@@ -146,9 +146,11 @@ public:
             areas_->NewFrame();
         }
         frame_.boxes.assign(areas.begin(), areas.end());
-        // Room for the points of most frames, so that recording them does not grow the frame.
+        // Room for the points and pieces of most frames, so that recording them does not grow the
+        // frame.
         if (areas_ != nullptr) {
             frame_.points.reserve(4096);
+            frame_.looked.reserve(64);
         }
         start_ = Clock::now();
         return inner_->Prepare(areas, bounds);
