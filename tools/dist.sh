@@ -41,6 +41,7 @@ for word in win32 win64; do
     "$name/README.txt" "$name/LICENSE.txt")
   rm -rf "$staging"
 done
-python3 tests/release/test_zips.py --readme docs/README.txt --licence LICENSE build/dist/*.zip
+python3 tests/release/test_zips.py --readme docs/README.txt --licence LICENSE --told README.md \
+  --measured docs/HOW_IT_WORKS.md build/dist/*.zip
 echo "SHA-256:"
 (cd build/dist && sha256sum ./*.zip | sed 's|  \./|  build/dist/|')

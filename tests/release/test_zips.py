@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Each release zip holds what a Windows user needs, and its README speaks to that user.
 
-    test_zips.py --readme docs/README.txt --licence LICENSE ZIP...
+    test_zips.py --readme docs/README.txt --licence LICENSE --told README.md \
+        --measured docs/HOW_IT_WORKS.md ZIP...
 
 A zip is one folder named as the zip, with emberwisp.exe, README.txt and LICENSE.txt and nothing
 else. Both texts are the repository's with Windows line endings, and fit Notepad's window. The
 README names no file the zip lacks, says nothing of how the program is built or tested, and
-states the version of the executable beside it, which has the zip's word size.
+states the version of the executable beside it, which has the zip's word size. Each figure it
+gives is one that the check knows, the same as the project's README (--told) gives, and the
+measured one (--measured, the benchmark's figures) rounded to the digits it shows.
 """
 
 import argparse
@@ -30,11 +33,22 @@ FILE_NAME = re.compile(r"(?<![\w/.-])(?:[\w.-]+/)*[\w-]+(?:\.[\w-]+)*"
 # What a user of the zip has no use for: the project's build and test commands and files.
 BUILDER_WORDS = re.compile(r"\bmake\s+(?:run|test|dist|build|docs|bench|clean)\b|\bcmake\b|"
                            r"\bctest\b|\bWine session\b|\bgit\b|\btests?/|\btools/|\.(?:sh|py)\b")
+# The figures a user is told, each found in a text by what it measures (the first match): a
+# number, or a range "A to B" as measured.
+NUMBER = r"(\d+(?:\.\d+)?)(?: to (\d+(?:\.\d+)?))?"
+FIGURES = {
+    "idle, a share of one core": re.compile(NUMBER + r" % of one (?:processor )?core"),
+    "a frame of a click burst": re.compile(r"click\s+burst\b[^.;:]*?:?\s*" + NUMBER + r" ms"),
+}
+# Anything that reads as a measured figure; each one a README gives must be one of FIGURES.
+ANY_FIGURE = re.compile(r"\d+(?:\.\d+)?\s*(?:%|ms|[KMG]i?B)(?!\w)")
 
 
 class Files:
     readme = None
     licence = None
+    told = None
+    measured = None
     zips = []
 
 
@@ -72,6 +86,38 @@ def readme_problems(text, version, files):
     stated = re.search(r"^Version (\S+?),? ", text, re.MULTILINE)
     if not stated or stated.group(1) != version:
         problems.append(f"the README states version {stated and stated.group(1)}, not {version}")
+    return problems
+
+
+def figure(text, name):
+    """(low, high) of the figure FIGURES[name] finds in a text, as strings; None without one."""
+    found = FIGURES[name].search(" ".join(text.split()))
+    return found and (found.group(1), found.group(2) or found.group(1))
+
+
+def figure_problems(readme, told, measured):
+    """Where the zip's README gives a figure that the check does not know, or one that differs
+    from the project's README's or is not the measured one rounded to the digits it shows."""
+    flat = " ".join(readme.split())
+    known = [m.span() for pattern in FIGURES.values() for m in pattern.finditer(flat)]
+    problems = [f"the README gives '{m.group(0)}', a figure of none of {sorted(FIGURES)}"
+                for m in ANY_FIGURE.finditer(flat)
+                if not any(start <= m.start() < end for start, end in known)]
+    for name in FIGURES:
+        given, other, bench = figure(readme, name), figure(told, name), figure(measured, name)
+        if not given:
+            continue
+        if given != other:
+            problems.append(f"{name}: the README gives {given[0]}, the project's README "
+                            f"{other and other[0]}")
+        if not bench:
+            problems.append(f"{name}: the measured figures have none")
+            continue
+        digits = len(given[0].partition(".")[2])
+        half = 0.5 * 10**-digits
+        low, high = float(bench[0]), float(bench[1])
+        if float(given[0]) + half < low or float(given[0]) - half > high:
+            problems.append(f"{name}: the README gives {given[0]}, measured {bench[0]} to {bench[1]}")
     return problems
 
 
@@ -126,6 +172,38 @@ class ZipTest(unittest.TestCase):
         self.assertEqual(readme_problems(text, "1.3", CONTENTS)[-1],
                          "the README states version 1.2a, not 1.3")
 
+    def test_the_readme_gives_the_figures_of_the_project_readme_and_the_bench(self):
+        texts = []
+        for path in (FILES.readme, FILES.told, FILES.measured):
+            with open(path, encoding="utf-8") as source:
+                texts.append(source.read())
+        self.assertIsNotNone(figure(texts[0], "idle, a share of one core"))
+        self.assertEqual(figure_problems(*texts), [])
+
+    def test_a_figure_unknown_apart_or_off_the_bench_is_refused(self):
+        bench = "idle: 0.07 to 0.10 % of one core; a default click burst: 1.1 ms a frame"
+        told = "Idle it takes about 0.1 % of one core; a frame of a click burst takes 1 ms."
+        idle = "idle, a share of one core"
+        cases = [
+            (told, []),
+            ("It took about 0.1 % of one\nprocessor core.", []),
+            ("It took about 2 % of one core.",
+             [f"{idle}: the README gives 2, the project's README 0.1",
+              f"{idle}: the README gives 2, measured 0.07 to 0.10"]),
+            ("It took 0.2 % of one core.",
+             [f"{idle}: the README gives 0.2, the project's README 0.1",
+              f"{idle}: the README gives 0.2, measured 0.07 to 0.10"]),
+            ("About 0.1 % of one core, and 8 MB of memory.",
+             ["the README gives '8 MB', a figure of none of "
+              "['a frame of a click burst', 'idle, a share of one core']"]),
+        ]
+        for readme, problems in cases:
+            with self.subTest(readme=readme):
+                self.assertEqual(figure_problems(readme, told, bench), problems)
+        self.assertEqual(figure_problems(told, told, "no figures"),
+                         [f"{idle}: the measured figures have none",
+                          "a frame of a click burst: the measured figures have none"])
+
     def test_unix_line_endings_and_wide_lines_are_refused(self):
         self.assertEqual(text_problems("a", b"one\r\ntwo\r\n"), [])
         self.assertEqual(text_problems("a", b"one\ntwo\r\n"),
@@ -138,9 +216,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--readme", required=True)
     parser.add_argument("--licence", required=True)
+    parser.add_argument("--told", required=True, help="the project's README")
+    parser.add_argument("--measured", required=True, help="the text of the benchmark's figures")
     parser.add_argument("zips", nargs="+")
     args, rest = parser.parse_known_args()
     FILES.readme, FILES.licence, FILES.zips = args.readme, args.licence, args.zips
+    FILES.told, FILES.measured = args.told, args.measured
     unittest.main(argv=[sys.argv[0], "-v", *rest])
 
 
