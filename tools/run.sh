@@ -13,7 +13,8 @@ quietly() {
 }
 : >build/run-build.log
 
-if [ -n "${DISPLAY:-}" ] && size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}') && [ -n "$size" ]; then
+if [ -n "${DISPLAY:-}" ] && size=$(xdpyinfo 2>/dev/null | awk '/dimensions:/ {print $2}') &&
+  [ -n "$size" ]; then
   echo "Building emberwisp.exe (build/win32/app/), then starting it under Wine."
   quietly cmake --preset win32
   quietly cmake --build --preset win32 --target emberwisp

@@ -25,12 +25,13 @@
 #   WINE_SESSION_FAKETIME  with --faketime, the command that starts a Windows program (given
 #                      after it, with its arguments) on the same stepped wall clock
 #
-# Without --composite, the desktop (X window "Default - Wine desktop", at +0+0) is up before
-# COMMAND starts and stays up until it ends, whether or not any program runs in it, so a press
-# made with xdotool anywhere on the X screen lands on Wine's window. The session's working files (prefix, xvfb.log, wine.log)
-# go to a new directory under $WINE_SESSION_DIR, or under build/ of the repository when that is
-# unset; it must be writable. Everything is torn down when COMMAND ends, fails or the session is
-# interrupted: Wine's processes, Xvfb and the directory (kept when WINE_SESSION_KEEP=1).
+# Without --composite, the desktop (X window "Default - Wine desktop", at +0+0) is up before COMMAND
+# starts and stays up until it ends, whether or not any program runs in it, so a press made with
+# xdotool anywhere on the X screen lands on Wine's window. The session's working files (prefix,
+# xvfb.log, wine.log) go to a new directory under $WINE_SESSION_DIR, or under build/ of the
+# repository when that is unset; it must be writable. Everything is torn down when COMMAND ends,
+# fails or the session is interrupted: Wine's processes, Xvfb and the directory (kept when
+# WINE_SESSION_KEEP=1).
 # The exit code is COMMAND's; 125 when the session itself could not be set up.
 set -euo pipefail
 
@@ -159,7 +160,8 @@ if [ -n "$faketime" ]; then
   library=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
   [ -f "$library" ] || fail "no $library (Debian's faketime)"
   [ -f "$faketime" ] || fail "no file $faketime"
-  export WINE_SESSION_FAKETIME="env LD_PRELOAD=$library FAKETIME_TIMESTAMP_FILE=$(realpath "$faketime") \
+  offsets=$(realpath "$faketime")
+  export WINE_SESSION_FAKETIME="env LD_PRELOAD=$library FAKETIME_TIMESTAMP_FILE=$offsets \
 FAKETIME_NO_CACHE=1 DONT_FAKE_MONOTONIC=1 FAKETIME_DONT_FAKE_MONOTONIC=1 /usr/lib/wine/wine64"
   read -r -a hold <<<"$WINE_SESSION_FAKETIME"
 fi
@@ -182,7 +184,8 @@ fi
 # Up to 90 s: with several sessions starting side by side, a desktop has been seen to need over 30.
 desktop_up=$composite
 for _ in $(seq $((900 * (1 - composite)))); do
-  if xwininfo -root -children 2>/dev/null | grep -q "\"Default - Wine desktop\".* ${size}+0+0 "; then
+  if xwininfo -root -children 2>/dev/null |
+    grep -q "\"Default - Wine desktop\".* ${size}+0+0 "; then
     desktop_up=1
     break
   fi
