@@ -89,8 +89,9 @@ bench-wine: deps
 	  --target emberwisp emberwisp_probe emberwisp_screen_bench emberwisp_idle_floor'
 	@python3 tools/screen_bench.py $(if $(BEFORE),--before $(BEFORE))
 
-# Every C++ file as clang-format 14 writes it after .clang-format; `bash tools/check_format.sh
-# --apply` formats the tree.
+# Every C++ file as clang-format 14 writes it after .clang-format, the shell scripts through
+# shellcheck, the docs, CMake files and scripts within 100 columns, and the workflows valid
+# (action-validator, offline); `bash tools/check_format.sh --apply` formats the C++.
 .PHONY: format
 format: deps
 	@$(STEP) $@ -- bash tools/check_format.sh

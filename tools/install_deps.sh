@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only when something is missing.
+# Installs the Debian packages the build and the tests need, only when something is missing,
+# then the npm packages of the format step (tools/npm/, at the versions of its lock file) into
+# build/npm/.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   cmake g++ make pkg-config python3 clang-format
@@ -9,7 +12,10 @@ packages=(
   wine wine64 wine32:i386 fonts-wine
   xvfb xcompmgr xdotool x11-utils x11-apps imagemagick gifsicle zip faketime
   tesseract-ocr tesseract-ocr-rus
+  shellcheck
 )
+# Node.js and npm for the workflow validator: Debian's, unless the machine has its own.
+command -v npm >/dev/null || packages+=(npm)
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -20,12 +26,23 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "installing: ${missing[*]}"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${sudo_cmd[@]}" dpkg --add-architecture i386
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -q
-"${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+
+# Installed anew whenever the lock file changed; the copy of it in build/npm/ says which one the
+# installed packages are.
+if ! cmp -s tools/npm/package-lock.json build/npm/package-lock.json ||
+  [ ! -x build/npm/node_modules/.bin/action-validator ]; then
+  echo "installing the npm packages of tools/npm/ into build/npm/"
+  rm -rf build/npm
+  mkdir -p build/npm
+  cp tools/npm/package.json tools/npm/package-lock.json build/npm/
+  npm ci --prefix build/npm --no-audit --no-fund --loglevel=error
+fi
