@@ -89,9 +89,10 @@ bench-wine: deps
 	  --target emberwisp emberwisp_probe emberwisp_screen_bench emberwisp_idle_floor'
 	@python3 tools/screen_bench.py $(if $(BEFORE),--before $(BEFORE))
 
-# Every C++ file as clang-format 14 writes it after .clang-format, the shell scripts through
-# shellcheck, the docs, CMake files and scripts within 100 columns, and the workflows valid
-# (action-validator, offline); `bash tools/check_format.sh --apply` formats the C++.
+# Every C++ file as clang-format 14 writes it after .clang-format and every Python file as black
+# does (pyproject.toml), the shell scripts through shellcheck, the docs, CMake files and scripts
+# within 100 columns, and the workflows valid (action-validator, offline);
+# `bash tools/check_format.sh --apply` formats the C++ and the Python.
 .PHONY: format
 format: deps
 	@$(STEP) $@ -- bash tools/check_format.sh

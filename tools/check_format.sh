@@ -3,12 +3,13 @@
 # formatters and checkers would have it, and names each such file:
 #   - C++ (*.h, *.cpp): clang-format 14 after .clang-format, with the number of lines that
 #     would change and the first differences;
+#   - Python (*.py): black, at the line length of pyproject.toml;
 #   - shell scripts (*.sh): shellcheck;
-#   - the docs (*.md, docs/*.txt), the CMake files, shell and the workflows: lines of at most
-#     100 characters;
+#   - the docs (*.md, docs/*.txt), the CMake files, Python, shell and the workflows: lines of at
+#     most 100 characters;
 #   - the workflows (.github/workflows/*.yml): action-validator, offline, from build/npm/
 #     (tools/install_deps.sh installs it there).
-# With --apply, formats the C++ in place instead; the rest takes a hand.
+# With --apply, formats the C++ and the Python in place instead; the rest takes a hand.
 #
 #   bash tools/check_format.sh [--apply] [ROOT]
 #
@@ -29,10 +30,12 @@ if ! "$formatter" --version | grep -q 'version 14\.'; then
   echo "check_format: $formatter is not clang-format 14: $("$formatter" --version)" >&2
   exit 2
 fi
-command -v shellcheck >/dev/null || {
-  echo "check_format: no shellcheck (tools/install_deps.sh installs it)" >&2
-  exit 2
-}
+for tool in black shellcheck; do
+  command -v "$tool" >/dev/null || {
+    echo "check_format: no $tool (tools/install_deps.sh installs it)" >&2
+    exit 2
+  }
+done
 
 # The files of the tree whose names match the find expression given, in a fixed order, never
 # those of build/ or .git/.
@@ -47,10 +50,13 @@ if [ ${#files[@]} -eq 0 ]; then
   echo "check_format: no C++ files under $(pwd)" >&2
   exit 2
 fi
+mapfile -t python < <(tree_files -name '*.py')
 
 if [ $apply -eq 1 ]; then
   "$formatter" --style=file -i "${files[@]}"
   echo "formatted ${#files[@]} C++ files"
+  if [ ${#python[@]} -gt 0 ]; then black -q "${python[@]}"; fi
+  echo "formatted ${#python[@]} Python files"
   exit 0
 fi
 
@@ -78,6 +84,20 @@ else
   echo "all ${#files[@]} C++ files as clang-format writes them"
 fi
 
+if [ ${#python[@]} -gt 0 ]; then
+  if black --check -q "${python[@]}"; then
+    echo "all ${#python[@]} Python files as black writes them"
+  else
+    reformat=$(black --check "${python[@]}" 2>&1 |
+      grep -E '^(would reformat|error: cannot format)' | LC_ALL=C sort || true)
+    echo "$reformat"
+    { black --check --diff -q "${python[@]}" 2>/dev/null || true; } | sed -n '1,40p'
+    echo "$(wc -l <<<"$reformat") of ${#python[@]} Python files differ from black;" \
+         "bash tools/check_format.sh --apply formats them"
+    failed=1
+  fi
+fi
+
 mapfile -t scripts < <(tree_files -name '*.sh')
 if [ ${#scripts[@]} -gt 0 ]; then
   if shellcheck -f gcc "${scripts[@]}"; then
@@ -90,7 +110,7 @@ fi
 # Characters, not bytes, in a UTF-8 locale: the docs hold Cyrillic.
 width=100
 mapfile -t texts < <(tree_files -name '*.md' -o -path './docs/*.txt' -o -name CMakeLists.txt \
-  -o -path './cmake/*' -o -name '*.cmake' -o -name '*.sh' \
+  -o -path './cmake/*' -o -name '*.cmake' -o -name '*.py' -o -name '*.sh' \
   -o -path './.github/workflows/*.yml')
 if long=$(LC_ALL=C.UTF-8 grep -n -E "^.{$((width + 1))}" "${texts[@]}"); then
   while IFS= read -r line; do

@@ -12,7 +12,7 @@ packages=(
   wine wine64 wine32:i386 fonts-wine
   xvfb xcompmgr xdotool x11-utils x11-apps imagemagick gifsicle zip faketime
   tesseract-ocr tesseract-ocr-rus
-  shellcheck
+  black shellcheck
 )
 # Node.js and npm for the workflow validator: Debian's, unless the machine has its own.
 command -v npm >/dev/null || packages+=(npm)
