@@ -22,13 +22,18 @@ CommandLine ReadCommandLine(const wchar_t* commandLine)
             read.display = SparkDisplay::Layer;
         } else if (::lstrcmpiW(arguments[k], L"/screen") == 0) {
             read.display = SparkDisplay::Screen;
+        } else if (::lstrcmpiW(arguments[k], kTryScreenFlip) == 0) {
+            read.triesScreenFlip = true;
         }
     }
     ::LocalFree(arguments);
     return read;
 }
 
-SparkDisplay ChooseSparkDisplay(const CommandLine& arguments, bool composited)
+SparkDisplay ChooseSparkDisplay(const CommandLine& arguments, bool composited, const ScreenLayout& screen)
 {
+    if (!DrawableFormat(screen).Known()) {
+        return LayerShowsOver(screen) ? SparkDisplay::Layer : SparkDisplay::Screen;
+    }
     return arguments.display.value_or(composited ? SparkDisplay::Layer : SparkDisplay::Screen);
 }

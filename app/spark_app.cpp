@@ -12,6 +12,7 @@
 #include "single_instance.h"
 #include "usage.h"
 #include "win32_platform.h"
+#include "win32_screen_layout.h"
 #include "workers.h"
 
 CSparkApp theApp;
@@ -19,6 +20,9 @@ CSparkApp theApp;
 BOOL CSparkApp::InitInstance()
 {
     const CommandLine arguments = ReadCommandLine(GetCommandLineW());
+    if (arguments.triesScreenFlip) {
+        TryScreenFlip();
+    }
     // A request for the usage box gets the box alone, also beside a running program.
     if (arguments.asksForUsage) {
         ShowUsage();
@@ -37,8 +41,11 @@ BOOL CSparkApp::InitInstance()
     SetRegistryKey(L"Local AppWizard-Generated Applications");
 
     // Where the desktop is composited every read of the screen is a read-back of the whole
-    // composed desktop, too slow for a frame: the sparks go on a layer over it instead.
-    Win32Platform platform(ChooseSparkDisplay(arguments, DesktopIsComposited()));
+    // composed desktop, too slow for a frame, and on a screen of a format the sparks may not be
+    // drawn in they would not show: the sparks go on a layer over it instead. The format is asked
+    // again by each screen the workers take; the layer, once chosen, stays.
+    LearnScreenFlipApart();
+    Win32Platform platform(ChooseSparkDisplay(arguments, DesktopIsComposited(), ScreenLayoutNow()));
     PresentSinks sinks(platform, kDefaultScreenAccess);
     SetPlatform(platform, sinks);
 

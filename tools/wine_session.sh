@@ -7,7 +7,8 @@
 #
 #   --size WxH   size of the X screen and of the virtual desktop (default 1280x1024). The desktop
 #                sits at (0, 0), so X root coordinates (xdotool) are Windows screen coordinates.
-#   --depth N    bits a point of the X screen (default 24); 16 gives Windows a 5-6-5 screen.
+#   --depth N    bits a point of the X screen: 8, 15, 16, 24 (the default) or 30; 16 gives
+#                Windows a 5-6-5 screen.
 #   --fbdir DIR  Xvfb keeps the live framebuffer in DIR/Xvfb_screen0 (an XWD file).
 #   --composite  a composited X screen instead (xcompmgr), and Wine's windows straight on it,
 #                with no virtual desktop: layered windows are blended with what lies beneath,
@@ -49,7 +50,7 @@ fail() {
 }
 
 usage() {
-  sed -n '4,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '4,17p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 125
 }
 
@@ -71,7 +72,7 @@ while [ $# -gt 0 ]; do
 done
 [ $# -gt 0 ] || usage
 [[ "$size" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || fail "bad size '$size'"
-[[ "$depth" =~ ^(8|15|16|24)$ ]] || fail "bad depth '$depth'"
+[[ "$depth" =~ ^(8|15|16|24|30)$ ]] || fail "bad depth '$depth'"
 
 base=${WINE_SESSION_DIR:-$(cd "$(dirname "$0")/.." && pwd)/build}
 if ! mkdir -p "$base" || ! session=$(mktemp -d "$base/wine_session.XXXXXX"); then

@@ -30,7 +30,8 @@ enum class SparkDisplay { Screen, Layer };
 // key-state queries. No Windows header leaks out of this one.
 class Win32Platform final : public Platform, public DisplayPrimitives {
 public:
-    // A layer that cannot be made leaves the sparks on the screen. The screen's GDI objects come
+    // A layer that cannot be made leaves the sparks on the screen, where they are drawn only in a
+    // format that allows it (DrawableFormat). The screen's GDI objects come
     // from `objects`, which outlives the platform and every screen it hands out.
     explicit Win32Platform(SparkDisplay display = SparkDisplay::Screen, GdiObjects& objects = SystemGdiObjects());
     ~Win32Platform() override;

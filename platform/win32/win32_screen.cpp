@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "win32_dib_buffer.h"
 #include "win32_gdi_objects.h"
+#include "win32_screen_layout.h"
 #include "win32_wine.h"
 
 static_assert(kInvalidColor == CLR_INVALID, "the engine's unreadable colour is what GetPixel returns");
@@ -61,27 +64,22 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t p)
     return ((p & 0xFFu) << 16) | (p & 0xFF00u) | ((p >> 16) & 0xFFu);
 }
 
-// How the screen stores colours: true colour at 24 and 32 bits a point; at 16, the masks of a
-// bitmap made like the screen tell 5-6-5 from 5-5-5. A palette, or what cannot be learnt, is no
-// known format.
-ScreenFormat FormatOf(HDC screen)
+// GDI's word on the screen: its bits a point, whether it has a palette, and the masks of a bitmap
+// made like it (none where the bitmap has no masks, as a 24-bit one).
+ScreenLayout ReadLayout(HDC screen)
 {
-    if (screen == nullptr || (::GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0) {
-        return {};
+    ScreenLayout layout;
+    if (screen == nullptr) {
+        return layout;
     }
-    const int bits = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
-    if (bits >= 24) {
-        return kTrueColor;
-    }
-    if (bits == 15) {
-        return kHighColor555;
-    }
-    if (bits != 16) {
-        return {};
-    }
+    layout.palette = (::GetDeviceCaps(screen, RASTERCAPS) & RC_PALETTE) != 0;
+    layout.bitsPerPixel = ::GetDeviceCaps(screen, BITSPIXEL) * ::GetDeviceCaps(screen, PLANES);
+    layout.underWine = RunningUnderWine();
+    layout.flipSurvived = ScreenFlipSurvives();
     const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 1, 1);
     if (bitmap == nullptr) {
-        return {};
+        layout.bitsPerPixel = 0;
+        return layout;
     }
     struct {
         BITMAPINFOHEADER header;
@@ -93,24 +91,13 @@ ScreenFormat FormatOf(HDC screen)
     bool learnt = ::GetDIBits(screen, bitmap, 0, 1, nullptr, asInfo, DIB_RGB_COLORS) != 0;
     if (learnt && info.header.biCompression == BI_BITFIELDS) {
         learnt = ::GetDIBits(screen, bitmap, 0, 1, nullptr, asInfo, DIB_RGB_COLORS) != 0;
+        std::copy(std::begin(info.masks), std::end(info.masks), std::begin(layout.masks));
     }
     ::DeleteObject(bitmap);
     if (!learnt) {
-        return {};
+        layout.bitsPerPixel = 0;
     }
-    if (info.header.biCompression == BI_RGB) {
-        return kHighColor555;
-    }
-    if (info.header.biCompression != BI_BITFIELDS) {
-        return {};
-    }
-    if (info.masks[0] == 0xF800 && info.masks[1] == 0x07E0 && info.masks[2] == 0x001F) {
-        return kHighColor565;
-    }
-    if (info.masks[0] == 0x7C00 && info.masks[1] == 0x03E0 && info.masks[2] == 0x001F) {
-        return kHighColor555;
-    }
-    return {};
+    return layout;
 }
 
 // The screen as rectangles, for the life of one worker: the screen DC and two memory DCs, each
@@ -124,7 +111,7 @@ public:
     AreaScreenDc(const AreaScreenDc&) = delete;
     AreaScreenDc& operator=(const AreaScreenDc&) = delete;
 
-    ScreenFormat Format() override { return FormatOf(screen_.Get()); }
+    ScreenFormat Format() override { return DrawableFormat(ReadLayout(screen_.Get())); }
 
     bool Read(const PixelRect& rect, ColorRef* pixels) override
     {
@@ -207,6 +194,16 @@ private:
 std::unique_ptr<PixelSurface> TakeScreenPixels(GdiObjects& objects) { return std::make_unique<PixelScreen>(objects); }
 
 std::unique_ptr<AreaScreen> TakeScreenAreas(GdiObjects& objects) { return std::make_unique<AreaScreenDc>(objects); }
+
+ScreenLayout ScreenLayoutNow()
+{
+    const HDC screen = ::GetDC(nullptr);
+    const ScreenLayout layout = ReadLayout(screen);
+    if (screen != nullptr) {
+        ::ReleaseDC(nullptr, screen);
+    }
+    return layout;
+}
 
 // dwmapi is loaded from System32 only, so that no DLL beside the program is ever loaded.
 bool DesktopIsComposited()

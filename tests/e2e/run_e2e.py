@@ -4,7 +4,8 @@
     run_e2e.py --exe EMBERWISP.EXE --probe EMBERWISP_PROBE.EXE [--work-dir DIR] GROUP
 
 GROUP names the module test_GROUP.py (shell, trail, fatal_point, ...). The script starts
-tools/wine_session.sh with a framebuffer directory and runs itself again inside it. What the
+tools/wine_session.sh with a framebuffer directory and runs itself again inside it, in a session
+for each depth where the group has several (DEPTHS). What the
 tests leave (the program's output, the last menu picture) stays in a directory under DIR when a
 test fails, and is removed otherwise.
 """
@@ -24,8 +25,8 @@ INNER = "EMBERWISP_E2E_WORK"
 SCREEN_SIZE = "1024x768"
 # Groups that run on a composited X screen, with Wine's windows straight on it.
 COMPOSITED = {"overlay"}
-# Groups that run on an X screen of fewer bits a point than the usual 24.
-DEPTHS = {"depth16": 16}
+# Groups that run on X screens of other depths than the usual 24, a session for each.
+DEPTHS = {"depth16": [16], "depths": [8, 15, 16, 24, 30]}
 # Groups whose Wine server and program see a wall clock of their own (--faketime), which the test
 # steps by rewriting the file.
 FAKETIME = {"clock_step"}
@@ -42,11 +43,21 @@ def arguments():
 
 
 def run_session(args):
-    """Starts the session and this script inside it; returns the exit code."""
+    """Starts a session for each of the group's depths, one after the other, and this script
+    inside each; returns the exit code: 0 when every session passed."""
+    depths = DEPTHS.get(args.group, [24])
+    status = 0
+    for depth in depths:
+        name = f"{args.group}.{depth}" if len(depths) > 1 else args.group
+        status = run_one_session(args, name, depth) or status
+    return status
+
+
+def run_one_session(args, name, depth):
     # Wine takes only an absolute prefix.
     base = os.path.abspath(args.work_dir)
     os.makedirs(base, exist_ok=True)
-    work = tempfile.mkdtemp(prefix=f"e2e_{args.group}.", dir=base)
+    work = tempfile.mkdtemp(prefix=f"e2e_{name}.", dir=base)
     environment = dict(os.environ, WINE_SESSION_DIR=work, **{INNER: work})
     faketime = []
     if args.group in FAKETIME:
@@ -58,15 +69,14 @@ def run_session(args):
         [os.path.join(REPOSITORY, "tools", "wine_session.sh"), "--size", SCREEN_SIZE,
          "--fbdir", os.path.join(work, "framebuffer"),
          *(["--composite"] if args.group in COMPOSITED else []), *faketime,
-         "--depth", str(DEPTHS.get(args.group, 24)), "--",
+         "--depth", str(depth), "--",
          sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
         env=environment)
-    print(f"e2e {args.group}: {time.monotonic() - started:.1f} s with the session",
-          file=sys.stderr)
+    print(f"e2e {name}: {time.monotonic() - started:.1f} s with the session", file=sys.stderr)
     if status == 0:
         shutil.rmtree(work, ignore_errors=True)
     else:
-        print(f"e2e {args.group}: leftovers in {work}", file=sys.stderr)
+        print(f"e2e {name}: leftovers in {work}", file=sys.stderr)
     return status
 
 

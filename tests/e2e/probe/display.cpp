@@ -27,3 +27,31 @@ int PrintWorkArea()
     Json().Rect("rect", area).Print();
     return 0;
 }
+
+namespace {
+
+LONG WINAPI PrintDied(EXCEPTION_POINTERS*)
+{
+    Json().Bool("survived", false).Print();
+    ::ExitProcess(0);
+}
+
+} // namespace
+
+int TryFlip()
+{
+    ::SetErrorMode(SEM_NOGPFAULTERRORBOX | SEM_FAILCRITICALERRORS);
+    ::SetUnhandledExceptionFilter(PrintDied);
+    const HDC screen = ::GetDC(nullptr);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof info.bmiHeader, 1, -1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    const HBITMAP zero = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    ::SelectObject(memory, zero);
+    const bool flipped = ::BitBlt(screen, 0, 0, 1, 1, memory, 0, 0, SRCINVERT) != FALSE;
+    ::GdiFlush();
+    ::GetPixel(screen, 0, 0);
+    Json().Bool("survived", true).Bool("flipped", flipped).Print();
+    return 0;
+}

@@ -11,3 +11,7 @@ int SetDisplayMode(int width, int height);
 
 // The primary display's work area, where dialogs are placed.
 int PrintWorkArea();
+
+// XORs the screen's top left point with zero, as the program's flips do, which leaves it as it
+// was; prints whether the probe survived it, where Wine's X driver may die of it.
+int TryFlip();

@@ -60,6 +60,7 @@ constexpr Command kCommands[] = {
     {L"children", "HWND", 1, 1, [](Arguments a) { return PrintChildren(ParseHandle(a[0])); }},
     {L"text-fit", "HWND", 1, 1, [](Arguments a) { return PrintTextFit(ParseHandle(a[0])); }},
     {L"tray", "", 0, 0, [](Arguments) { return PrintTray(); }},
+    {L"flip", "", 0, 0, [](Arguments) { return TryFlip(); }},
     {L"caption-buttons", "HWND", 1, 1, [](Arguments a) { return PrintCaptionButtons(ParseHandle(a[0])); }},
     {L"menu-text-width", "TEXT...", 1, kAny, [](Arguments a) { return PrintMenuTextWidths(a); }},
     // The background of the trail tests, above every other window; "below", under every other.
