@@ -18,6 +18,7 @@ namespace {
 constexpr UINT kShowMessage = WM_APP + 1;
 constexpr UINT kHideMessage = WM_APP + 2;
 constexpr wchar_t kClassName[] = L"EmberwispLayer";
+constexpr wchar_t kNonRudeProperty[] = L"NonRudeHWND";
 // Windows kept made and hidden beyond those a picture shows: making one takes too long to wait for
 // in the middle of a picture (docs/MEASUREMENTS.md).
 constexpr std::size_t kSpareWindows = 4;
@@ -142,6 +143,14 @@ private:
             return MA_NOACTIVATE;
         case WM_CLOSE:
             return 0; // the program ends its layer itself
+        // A topmost window over a whole monitor would otherwise be taken by the shell for a
+        // fullscreen program, which hides the taskbar and holds notifications back.
+        case WM_CREATE:
+            ::SetPropW(window, kNonRudeProperty, reinterpret_cast<HANDLE>(TRUE));
+            return 0;
+        case WM_DESTROY:
+            ::RemovePropW(window, kNonRudeProperty);
+            return 0;
         default:
             return ::DefWindowProcW(window, message, wParam, lParam);
         }

@@ -6,6 +6,7 @@ tests/win32.)"""
 
 import os
 import re
+import sys
 import time
 import unittest
 
@@ -120,6 +121,15 @@ class OverlayTest(OverlayCase):
                                (WS_EX_NOACTIVATE, "never activated")]:
                 self.assertTrue(exstyle & flag, f"the layer is no {name}: {window}")
             self.assertFalse(exstyle & WS_EX_APPWINDOW, f"the layer asks for a taskbar button: {window}")
+
+    def test_2_the_shell_takes_no_layer_window_for_a_fullscreen_program(self):
+        # By test 1's sparks the layer has made its spare windows too, never shown yet.
+        layers = self.layers()
+        self.assertGreater(len(layers), 1, "the layer made no window beyond its first")
+        self.assertEqual([w for w in layers if w["non_rude"] != 1], [],
+                         "layer windows without NonRudeHWND set to TRUE")
+        print(f"overlay: NonRudeHWND {sorted({w['non_rude'] for w in layers})} on each of "
+              f"{len(layers)} layer windows", file=sys.stderr)
 
     def test_3_windows_under_the_sparks_are_never_asked_to_paint(self):
         windows = {

@@ -35,10 +35,13 @@ BOOL CALLBACK PrintTopLevel(HWND hwnd, LPARAM names)
 {
     DWORD pid = 0;
     ::GetWindowThreadProcessId(hwnd, &pid);
+    // NonRudeHWND: a topmost window over a whole monitor that the shell must not take for a
+    // fullscreen program.
     Describe(hwnd)
         .Str("exe", NameOf(*reinterpret_cast<const ProcessNames*>(names), pid))
         .Int("pid", pid)
         .Int("owner", Handle(::GetWindow(hwnd, GW_OWNER)))
+        .Int("non_rude", static_cast<long long>(reinterpret_cast<INT_PTR>(::GetPropW(hwnd, L"NonRudeHWND"))))
         .Print();
     return TRUE;
 }

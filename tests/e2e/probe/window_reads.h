@@ -17,7 +17,8 @@ std::wstring ClassName(HWND hwnd);
 // A window's handle, class, text, state, rectangles and styles, to be added to.
 Json Describe(HWND hwnd);
 
-// One line per top-level window, with its owner and the name and id of the process it belongs to.
+// One line per top-level window, with its owner, the name and id of the process it belongs to and
+// its NonRudeHWND property (0 where it has none).
 int PrintWindows();
 // One line per child window of `parent`, at any depth, with its id, its parent and, for buttons,
 // whether it is checked.
