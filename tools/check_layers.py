@@ -19,8 +19,16 @@ import os
 import re
 import sys
 
-LAYERS = {"engine": 0, "present": 1, "platform": 2, "app": 3, "res": 3,
-          "tests": 4, "bench": 4, "tools": 4}
+LAYERS = {
+    "engine": 0,
+    "present": 1,
+    "platform": 2,
+    "app": 3,
+    "res": 3,
+    "tests": 4,
+    "bench": 4,
+    "tools": 4,
+}
 SOURCES = (".h", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
@@ -53,7 +61,7 @@ def includes(root, files):
     """(including file, line number, name, the files it resolves to) for each quoted include."""
     by_name = {}
     for path in files:
-        generated = path[:-len(".in")] if path.endswith(".in") else path
+        generated = path[: -len(".in")] if path.endswith(".in") else path
         parts = generated.split(os.sep)
         # A name may carry some of its folders ("win32/x.h"): every tail of the path names it.
         for start in range(len(parts)):
@@ -73,7 +81,7 @@ def includes(root, files):
 
 
 def module_of(path):
-    return os.path.splitext(path[:-len(".in")] if path.endswith(".in") else path)[0]
+    return os.path.splitext(path[: -len(".in")] if path.endswith(".in") else path)[0]
 
 
 def cycles(edges):
@@ -121,8 +129,10 @@ def problems(root):
             continue
         target = targets[0]
         if LAYERS[layer_of(target)] > LAYERS[layer_of(path)]:
-            faults.append(f"{where}: {layer_of(path)}/ includes {target}, "
-                          f"from the layer {layer_of(target)}/ above it")
+            faults.append(
+                f"{where}: {layer_of(path)}/ includes {target}, "
+                f"from the layer {layer_of(target)}/ above it"
+            )
         if module_of(target) != module_of(path):
             edges.setdefault(module_of(path), set()).add(module_of(target))
     for component in cycles(edges):
@@ -140,8 +150,10 @@ def main(argv):
     for fault in faults:
         print(fault)
     if faults:
-        print(f"{len(faults)} faults in the includes; the layers, from the bottom: engine/, "
-              f"present/, platform/, app/ (see CONTRIBUTING.md)")
+        print(
+            f"{len(faults)} faults in the includes; the layers, from the bottom: engine/, "
+            f"present/, platform/, app/ (see CONTRIBUTING.md)"
+        )
         return 1
     print("every include goes to its own layer or one below it, and no modules include each other")
     return 0

@@ -22,10 +22,22 @@ VISIBLE = 0.12
 
 # The 16 colours of the standard Windows palette.
 VGA16 = [
-    (0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0),
-    (0, 0, 128), (128, 0, 128), (0, 128, 128), (192, 192, 192),
-    (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0),
-    (0, 0, 255), (255, 0, 255), (0, 255, 255), (255, 255, 255),
+    (0, 0, 0),
+    (128, 0, 0),
+    (0, 128, 0),
+    (128, 128, 0),
+    (0, 0, 128),
+    (128, 0, 128),
+    (0, 128, 128),
+    (192, 192, 192),
+    (128, 128, 128),
+    (255, 0, 0),
+    (0, 255, 0),
+    (255, 255, 0),
+    (0, 0, 255),
+    (255, 0, 255),
+    (0, 255, 255),
+    (255, 255, 255),
 ]
 
 
@@ -45,8 +57,14 @@ def glow(x, y):
 
 def ember(t):
     """The colour of brightness t: black, deep red, orange, gold, then white at the centre."""
-    stops = [(0.0, (0, 0, 0)), (0.12, (150, 30, 0)), (0.35, (235, 90, 10)),
-             (0.6, (255, 170, 40)), (0.85, (255, 230, 120)), (1.0, (255, 255, 255))]
+    stops = [
+        (0.0, (0, 0, 0)),
+        (0.12, (150, 30, 0)),
+        (0.35, (235, 90, 10)),
+        (0.6, (255, 170, 40)),
+        (0.85, (255, 230, 120)),
+        (1.0, (255, 255, 255)),
+    ]
     for (t0, c0), (t1, c1) in zip(stops, stops[1:]):
         if t <= t1:
             f = (t - t0) / (t1 - t0)
@@ -58,13 +76,16 @@ def brightness_grid(size=SIZE):
     """The spark at the given size: each pixel takes the brightness at its centre, in the units of
     the 32-pixel drawing."""
     scale = SIZE / size
-    return [[glow((x + 0.5) * scale - 0.5, (y + 0.5) * scale - 0.5) for x in range(size)]
-            for y in range(size)]
+    return [
+        [glow((x + 0.5) * scale - 0.5, (y + 0.5) * scale - 0.5) for x in range(size)]
+        for y in range(size)
+    ]
 
 
 def nearest(colour, palette):
-    return min(range(len(palette)),
-               key=lambda i: sum((a - b) ** 2 for a, b in zip(colour, palette[i])))
+    return min(
+        range(len(palette)), key=lambda i: sum((a - b) ** 2 for a, b in zip(colour, palette[i]))
+    )
 
 
 def image(grid, bits):
@@ -97,8 +118,9 @@ def image(grid, bits):
         mask_rows.append((mask << (31 - (size - 1) % 32)).to_bytes((size + 31) // 32 * 4, "big"))
 
     pixels = b"".join(colour_rows) + b"".join(mask_rows)
-    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, len(pixels), 0, 0,
-                         len(palette), 0)
+    header = struct.pack(
+        "<IiiHHIIiiII", 40, size, 2 * size, 1, bits, 0, len(pixels), 0, 0, len(palette), 0
+    )
     table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
     return header + table + pixels
 

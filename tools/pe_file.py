@@ -41,11 +41,18 @@ class PeFile:
         if self.data[:2] != b"MZ":
             raise PeError("no MZ header")
         pe = self._u32(0x3C)
-        if self.data[pe:pe + 4] != b"PE\0\0":
+        if self.data[pe : pe + 4] != b"PE\0\0":
             raise PeError("no PE signature")
         coff = pe + 4
-        (self.machine, section_count, self.timestamp, _, _, optional_size,
-         self.characteristics) = struct.unpack_from("<HHIIIHH", self.data, coff)
+        (
+            self.machine,
+            section_count,
+            self.timestamp,
+            _,
+            _,
+            optional_size,
+            self.characteristics,
+        ) = struct.unpack_from("<HHIIIHH", self.data, coff)
         self.timestamp_offset = coff + 4
         optional = coff + 20
         magic = self._u16(optional)
@@ -59,16 +66,16 @@ class PeFile:
         self.dll_characteristics = self._u16(self.dll_characteristics_offset)
         directories = optional + (112 if self.is64 else 96)
         count = self._u32(directories - 4)
-        self.directories = [struct.unpack_from("<II", self.data, directories + 8 * i)
-                            for i in range(count)]
+        self.directories = [
+            struct.unpack_from("<II", self.data, directories + 8 * i) for i in range(count)
+        ]
         self.section_table = optional + optional_size
         self.sections = []
         for i in range(section_count):
             at = self.section_table + 40 * i
-            name = self.data[at:at + 8].rstrip(b"\0").decode("ascii", "replace")
+            name = self.data[at : at + 8].rstrip(b"\0").decode("ascii", "replace")
             vsize, vaddr, rsize, roff = struct.unpack_from("<IIII", self.data, at + 8)
-            self.sections.append(Section(name, vaddr, vsize, roff, rsize,
-                                         self._u32(at + 36)))
+            self.sections.append(Section(name, vaddr, vsize, roff, rsize, self._u32(at + 36)))
 
     def _u16(self, at):
         return struct.unpack_from("<H", self.data, at)[0]
@@ -99,7 +106,7 @@ class PeFile:
 
     def _string(self, rva):
         at = self.offset(rva)
-        return self.data[at:self.data.index(b"\0", at)].decode("ascii", "replace")
+        return self.data[at : self.data.index(b"\0", at)].decode("ascii", "replace")
 
     def imports(self):
         """The names of the DLLs the image imports from, as written in it."""
@@ -135,7 +142,7 @@ class PeFile:
             else:
                 data_rva, size = struct.unpack_from("<II", self.data, root + target)
                 at = self.offset(data_rva)
-                yield self.data[at:at + size]
+                yield self.data[at : at + size]
 
         found = []
         for ident, target in entries(root):
@@ -156,7 +163,8 @@ class PeFile:
         if key != "VS_VERSION_INFO" or len(value) < 52:
             raise PeError("malformed version resource")
         (signature, _, file_ms, file_ls, product_ms, product_ls) = struct.unpack_from(
-            "<IIIIII", value)
+            "<IIIIII", value
+        )
         if signature != 0xFEEF04BD:
             raise PeError("version resource without its fixed part")
 
@@ -183,13 +191,13 @@ def _version_block(data, at):
     end = at + length
     key_at = at + 6
     key_end = key_at
-    while data[key_end:key_end + 2] != b"\0\0":
+    while data[key_end : key_end + 2] != b"\0\0":
         key_end += 2
     key = data[key_at:key_end].decode("utf-16-le")
     value_at = _align4(key_end + 2)
     # Text values count their length in characters, binary ones in bytes.
     value_size = value_length * 2 if kind == 1 else value_length
-    value = data[value_at:value_at + value_size]
+    value = data[value_at : value_at + value_size]
     children = []
     child = _align4(value_at + value_size)
     while child < end:

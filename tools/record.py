@@ -95,10 +95,20 @@ def run_session(args, started):
     with open(log_path, "wb") as log:
         size = "x".join(map(str, SCREEN_SIZE))
         status = subprocess.call(
-            [os.path.join(HERE, "wine_session.sh"), "--size", size,
-             "--fbdir", os.path.join(work, "framebuffer"), "--",
-             sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
-            env=environment, stderr=log)
+            [
+                os.path.join(HERE, "wine_session.sh"),
+                "--size",
+                size,
+                "--fbdir",
+                os.path.join(work, "framebuffer"),
+                "--",
+                sys.executable,
+                os.path.abspath(__file__),
+                *sys.argv[1:],
+            ],
+            env=environment,
+            stderr=log,
+        )
     stop.set()
     ticker.join()
     if status == 0:
@@ -152,8 +162,9 @@ def glide(start, end, steps, wobble=0):
     for i in range(1, steps + 1):
         t = i / steps
         bend = wobble * math.sin(math.pi * t)
-        points.append((round(x0 + (x1 - x0) * t + nx * bend),
-                       round(y0 + (y1 - y0) * t + ny * bend)))
+        points.append(
+            (round(x0 + (x1 - x0) * t + nx * bend), round(y0 + (y1 - y0) * t + ny * bend))
+        )
     return points
 
 
@@ -231,8 +242,7 @@ def record(progress):
         counts = [len(r.find(desktop.SPARK_RGB, AREA)) for r in reads]
         best = max(range(READS_PER_FRAME), key=counts.__getitem__)
         frames.append((at, reads[best].crop_rgb(AREA), counts[best]))
-        progress.show(f"recording: {len(frames)} frames, {counts[best]} spark pixels",
-                      update=True)
+        progress.show(f"recording: {len(frames)} frames, {counts[best]} spark pixels", update=True)
         next_at = began + len(frames) * interval
         time.sleep(max(0.0, next_at - time.monotonic()))
     if player.wait() != 0:
@@ -244,15 +254,28 @@ def write_closeup(frame_path, rgb, out):
     """The busiest moment around the middle of its sparks, enlarged with square pixels."""
     width, height = AREA[2] - AREA[0], AREA[3] - AREA[1]
     spark = bytes(desktop.SPARK_RGB)
-    points = [(i // 3 % width, i // 3 // width) for i in range(0, len(rgb), 3)
-              if rgb[i:i + 3] == spark]
+    points = [
+        (i // 3 % width, i // 3 // width) for i in range(0, len(rgb), 3) if rgb[i : i + 3] == spark
+    ]
     cx = sum(p[0] for p in points) // len(points) if points else width // 2
     cy = sum(p[1] for p in points) // len(points) if points else height // 2
     left = min(max(cx - CLOSEUP[0] // 2, 0), width - CLOSEUP[0])
     top = min(max(cy - CLOSEUP[1] // 2, 0), height - CLOSEUP[1])
     closeup = os.path.join(out, "closeup.png")
-    desktop.run(["convert", frame_path, "-crop", f"{CLOSEUP[0]}x{CLOSEUP[1]}+{left}+{top}",
-                 "+repage", "-filter", "point", "-resize", f"{CLOSEUP_SCALE * 100}%", closeup])
+    desktop.run(
+        [
+            "convert",
+            frame_path,
+            "-crop",
+            f"{CLOSEUP[0]}x{CLOSEUP[1]}+{left}+{top}",
+            "+repage",
+            "-filter",
+            "point",
+            "-resize",
+            f"{CLOSEUP_SCALE * 100}%",
+            closeup,
+        ]
+    )
     return closeup
 
 
@@ -267,8 +290,9 @@ def write_pictures(frames, out, work, gif_tool):
             path = os.path.join(work, f"frame{index:04d}.ppm")
             with open(path, "wb") as picture:
                 picture.write(header + rgb)
-            following = (frames[index + 1][0] if index + 1 < len(frames)
-                         else at + 1 / FRAMES_PER_SECOND)
+            following = (
+                frames[index + 1][0] if index + 1 < len(frames) else at + 1 / FRAMES_PER_SECOND
+            )
             # GIF delays are in hundredths of a second: round the ends, not the lengths.
             lines.write(f"{max(1, round(following * 100) - round(at * 100))} {path}\n")
     busiest = max(range(len(frames)), key=lambda i: frames[i][2])
@@ -285,8 +309,9 @@ def write_pictures(frames, out, work, gif_tool):
 def gif_frames(path):
     """The frames the GIF holds: gifsicle merges a frame that shows nothing new into the one
     before, so there are fewer of them than screens read."""
-    info = subprocess.run(["gifsicle", "--info", path], check=True, stdout=subprocess.PIPE,
-                          text=True).stdout
+    info = subprocess.run(
+        ["gifsicle", "--info", path], check=True, stdout=subprocess.PIPE, text=True
+    ).stdout
     return int(info.split("\n", 1)[0].split()[2])
 
 
@@ -336,9 +361,15 @@ def run_inside(args, work, started):
     except BaseException:
         save_screen(os.path.join(work, "failure.ppm"))
         with open(os.path.join(work, "failure.json"), "w") as report:
-            json.dump({"tray": Recording.probe.ask("tray"),
-                       "windows": [w for w in Recording.probe.windows() if w["visible"]]},
-                      report, ensure_ascii=False, indent=1)
+            json.dump(
+                {
+                    "tray": Recording.probe.ask("tray"),
+                    "windows": [w for w in Recording.probe.windows() if w["visible"]],
+                },
+                report,
+                ensure_ascii=False,
+                indent=1,
+            )
         raise
     finally:
         Recording.tearDownClass()
@@ -350,8 +381,11 @@ def run_inside(args, work, started):
     out = os.path.abspath(args.out)
     gif, png, sparks = write_pictures(frames, out, frames_dir, os.path.abspath(args.gif_tool))
     seconds = frames[-1][0]
-    progress.show(f"done in {time.monotonic() - started:.0f} s: {len(frames)} screens read over "
-                  f"{seconds:.1f} s ({len(frames) / seconds:.0f} a second)", done=True)
+    progress.show(
+        f"done in {time.monotonic() - started:.0f} s: {len(frames)} screens read over "
+        f"{seconds:.1f} s ({len(frames) / seconds:.0f} a second)",
+        done=True,
+    )
     print(f"  animation:     {gif} ({gif_frames(gif)} frames, {os.path.getsize(gif) // 1024} KB)")
     print(f"  busiest frame: {png} ({sparks} pixels in the spark colour)")
     print(f"  close-up:      {os.path.join(out, 'closeup.png')}")

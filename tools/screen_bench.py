@@ -51,8 +51,10 @@ STILL_CURSOR = (300, 200)
 SETTLE_SECONDS = 5
 IDLE_TARGET = 1.05
 # Why the idle program costs more than the floor: a target it misses for a reason that holds.
-IDLE_KNOWN = ("at rest the input worker still polls the cursor four times a second, for moves "
-              "made without a mouse report (see the wakes); the floor only waits")
+IDLE_KNOWN = (
+    "at rest the input worker still polls the cursor four times a second, for moves "
+    "made without a mouse report (see the wakes); the floor only waits"
+)
 WAKES_TARGET = 4
 FIRST_FRAME_TARGET_MS = 1000 / 60
 MEMORY_GROWTH_TARGET_MB = 8
@@ -62,25 +64,44 @@ FIGURE_WIDTH = 44
 MARK_WIDTH = 8
 # The calls through which a thread of the program waits or polls; every call of those that wait
 # is one wake when it returns. Both names of each wait: Wine logs the one the program imports.
-RELAY_WAITS = [f"{dll}.{name}" for dll in ("KERNEL32", "kernelbase")
-               for name in ("WaitForSingleObject", "WaitForSingleObjectEx", "WaitForMultipleObjects",
-                            "WaitForMultipleObjectsEx", "Sleep", "SleepEx")] + [
-    "user32.GetMessageW", "user32.MsgWaitForMultipleObjects", "user32.MsgWaitForMultipleObjectsEx"]
+RELAY_WAITS = [
+    f"{dll}.{name}"
+    for dll in ("KERNEL32", "kernelbase")
+    for name in (
+        "WaitForSingleObject",
+        "WaitForSingleObjectEx",
+        "WaitForMultipleObjects",
+        "WaitForMultipleObjectsEx",
+        "Sleep",
+        "SleepEx",
+    )
+] + ["user32.GetMessageW", "user32.MsgWaitForMultipleObjects", "user32.MsgWaitForMultipleObjectsEx"]
 RELAY_INCLUDE = RELAY_WAITS + ["user32.GetCursorPos", "gdi32.BitBlt"]
 SRCINVERT = "00660046"
 
 
 def arguments():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default=os.path.join(REPOSITORY, "build", "win32"),
-                        help="the win32 build directory (default build/win32)")
+    parser.add_argument(
+        "--build",
+        default=os.path.join(REPOSITORY, "build", "win32"),
+        help="the win32 build directory (default build/win32)",
+    )
     parser.add_argument("--before", help="an older emberwisp.exe whose idle figures to add")
     parser.add_argument("--idle-seconds", type=float, default=30.0)
-    parser.add_argument("--idle-rounds", type=int, default=2,
-                        help="turns of every program, one after the other (default 2; 0: no idle figures)")
+    parser.add_argument(
+        "--idle-rounds",
+        type=int,
+        default=2,
+        help="turns of every program, one after the other (default 2; 0: no idle figures)",
+    )
     parser.add_argument("--wake-seconds", type=float, default=10.0)
-    parser.add_argument("--first-moves", type=int, default=30,
-                        help="movements from rest timed to their first frame (default 30)")
+    parser.add_argument(
+        "--first-moves",
+        type=int,
+        default=30,
+        help="movements from rest timed to their first frame (default 30)",
+    )
     return parser.parse_args()
 
 
@@ -129,8 +150,12 @@ def wineserver_pid():
 def measure_idle(label, command, seconds, server):
     """Starts one program, lets it settle, and returns the processor seconds of it and of the
     server over the measured wall-clock seconds."""
-    process = subprocess.Popen(["wine", *command], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, cwd=os.environ["WINEPREFIX"])
+    process = subprocess.Popen(
+        ["wine", *command],
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        cwd=os.environ["WINEPREFIX"],
+    )
     try:
         time.sleep(SETTLE_SECONDS)
         if process.poll() is not None:
@@ -141,10 +166,16 @@ def measure_idle(label, command, seconds, server):
             if name.lower() not in cmdline.read().lower():
                 sys.exit(f"screen_bench: process {process.pid} is not {label}")
         program_start, server_start, wall_start = (
-            cpu_seconds(process.pid), cpu_seconds(server), time.monotonic())
+            cpu_seconds(process.pid),
+            cpu_seconds(server),
+            time.monotonic(),
+        )
         time.sleep(seconds)
         program_end, server_end, wall_end = (
-            cpu_seconds(process.pid), cpu_seconds(server), time.monotonic())
+            cpu_seconds(process.pid),
+            cpu_seconds(server),
+            time.monotonic(),
+        )
     finally:
         if process.poll() is None:
             process.kill()
@@ -171,22 +202,39 @@ def idle_rows(label, program, wine_server, wall, floor_share=None):
     server_share = 100.0 * wine_server / wall
     together = program_share + server_share
     group, baseline = f"idle, {label}", label == "floor"
-    rows = [row(group, "program", f"{program_share:.2f} %", baseline=baseline),
-            row(group, "wineserver", f"{server_share:.2f} %", baseline=baseline),
-            row(group, "together", f"{together:.2f} %", baseline=baseline)]
+    rows = [
+        row(group, "program", f"{program_share:.2f} %", baseline=baseline),
+        row(group, "wineserver", f"{server_share:.2f} %", baseline=baseline),
+        row(group, "together", f"{together:.2f} %", baseline=baseline),
+    ]
     if floor_share is not None:
         ratio = together / floor_share if floor_share > 0 else float("inf")
         judged = label == "program"
-        target = (f"at most {IDLE_TARGET}x", "at rest it costs what waiting for a message costs",
-                  ratio <= IDLE_TARGET) if judged else ()
-        rows.append(row(group, "together against the floor", f"{ratio:.2f}x", *target,
-                        known=IDLE_KNOWN if judged else ""))
+        target = (
+            (
+                f"at most {IDLE_TARGET}x",
+                "at rest it costs what waiting for a message costs",
+                ratio <= IDLE_TARGET,
+            )
+            if judged
+            else ()
+        )
+        rows.append(
+            row(
+                group,
+                "together against the floor",
+                f"{ratio:.2f}x",
+                *target,
+                known=IDLE_KNOWN if judged else "",
+            )
+        )
     return rows, together
 
 
 def cut(text, width, indent):
-    return textwrap.wrap(text, width, initial_indent=indent, subsequent_indent=indent + "  ",
-                         break_on_hyphens=False) or [indent]
+    return textwrap.wrap(
+        text, width, initial_indent=indent, subsequent_indent=indent + "  ", break_on_hyphens=False
+    ) or [indent]
 
 
 def print_heading(out=sys.stdout):
@@ -227,9 +275,12 @@ def print_summary(rows, out=sys.stdout):
     missed = [r for r in judged if r[5] == "missed"]
     known = [r for r in judged if r[5] == "known"]
     met = len(judged) - len(missed) - len(known)
-    print(f"\n{met} of {len(judged)} targets met, {len(known)} known misses, {len(missed)} missed; "
-          f"{sum(r[5] == 'baseline' for r in rows)} baseline and {sum(r[5] == 'info' for r in rows)} "
-          f"information rows carry none.", file=out)
+    print(
+        f"\n{met} of {len(judged)} targets met, {len(known)} known misses, {len(missed)} missed; "
+        f"{sum(r[5] == 'baseline' for r in rows)} baseline and {sum(r[5] == 'info' for r in rows)} "
+        f"information rows carry none.",
+        file=out,
+    )
     for group, name, *_, mark, _ in missed + known:
         for line in cut(f"{mark}: {group}: {name}", TABLE_WIDTH, ""):
             print(line, file=out)
@@ -245,7 +296,9 @@ def table_row(line):
     known); None for its heading and its rule."""
     cells = [cell.strip() for cell in line.strip().strip("|").split("|")]
     if len(cells) != 7:
-        sys.exit(f"screen_bench: a row of the benchmark's table has {len(cells)} cells, not 7: {line}")
+        sys.exit(
+            f"screen_bench: a row of the benchmark's table has {len(cells)} cells, not 7: {line}"
+        )
     if cells[0] == "group" or set(cells[2]) <= set("-:"):
         return None
     return cells
@@ -261,9 +314,11 @@ def load_row(group, when):
 def run_idle(exes, seconds, rounds):
     subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
     server = wineserver_pid()
-    print(f"Idle, {seconds:.0f} s each with the cursor still at {STILL_CURSOR}, {rounds} round(s) "
-          f"taking turns, share of one core (clock tick {1000 / os.sysconf('SC_CLK_TCK'):.0f} ms):",
-          flush=True)
+    print(
+        f"Idle, {seconds:.0f} s each with the cursor still at {STILL_CURSOR}, {rounds} round(s) "
+        f"taking turns, share of one core (clock tick {1000 / os.sysconf('SC_CLK_TCK'):.0f} ms):",
+        flush=True,
+    )
     runs = [("floor", [exes["floor"]]), ("program", [exes["program"]])]
     if "before" in exes:
         runs.append(("before", [exes["before"]]))
@@ -273,10 +328,14 @@ def run_idle(exes, seconds, rounds):
             figures = measure_idle(label, command, seconds, server)
             sums[label] = [total + figure for total, figure in zip(sums[label], figures)]
             if rounds > 1:
-                shares = ", ".join(f"{name} {figure}" for _, name, figure, *_ in idle_rows(label, *figures)[0])
+                shares = ", ".join(
+                    f"{name} {figure}" for _, name, figure, *_ in idle_rows(label, *figures)[0]
+                )
                 print(f"  round {turn + 1}: {label}: {shares}", flush=True)
     rows, floor_share = idle_rows("floor", *sums["floor"])
-    rows.insert(0, row("idle", f"rounds of {seconds:.0f} s, the programs taking turns", str(rounds)))
+    rows.insert(
+        0, row("idle", f"rounds of {seconds:.0f} s, the programs taking turns", str(rounds))
+    )
     for label, _ in runs[1:]:
         rows += idle_rows(label, *sums[label], floor_share)[0]
     return rows
@@ -295,7 +354,9 @@ def relay_calls(path):
         for line in trace:
             match = pattern.match(line)
             if match:
-                calls.append((float(match.group(1)), match.group(2), match.group(3).lower(), match.group(4)))
+                calls.append(
+                    (float(match.group(1)), match.group(2), match.group(3).lower(), match.group(4))
+                )
     return calls
 
 
@@ -307,16 +368,33 @@ def percentile(values, share):
 def run_wakes(label, command, seconds, moves):
     """Wakes a second of one program at rest, and for a program that draws (moves > 0) the time
     from a movement from rest to its first frame, from Wine's relay trace."""
-    subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude", "/d",
-                    ";".join(RELAY_INCLUDE), "/f"], check=True, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+    subprocess.run(
+        [
+            "wine",
+            "reg",
+            "add",
+            r"HKCU\Software\Wine\Debug",
+            "/v",
+            "RelayInclude",
+            "/d",
+            ";".join(RELAY_INCLUDE),
+            "/f",
+        ],
+        check=True,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
     trace_path = os.path.join(os.environ["WINEPREFIX"], f"relay_{label}.log")
     waits = {name.lower() for name in RELAY_WAITS}
     with open(trace_path, "wb") as trace:
-        process = subprocess.Popen(["wine", *command], stdout=subprocess.DEVNULL, stderr=trace,
-                                   cwd=os.environ["WINEPREFIX"],
-                                   env=dict(os.environ, WINEDEBUG="+timestamp,+tid,+relay"))
+        process = subprocess.Popen(
+            ["wine", *command],
+            stdout=subprocess.DEVNULL,
+            stderr=trace,
+            cwd=os.environ["WINEPREFIX"],
+            env=dict(os.environ, WINEDEBUG="+timestamp,+tid,+relay"),
+        )
         try:
             time.sleep(SETTLE_SECONDS)
             if process.poll() is not None:
@@ -329,8 +407,15 @@ def run_wakes(label, command, seconds, moves):
                 # The last burst dies within a second; then both workers are at rest.
                 time.sleep(1.6)
                 moved.append(boot_seconds())
-                subprocess.run(["xdotool", "mousemove", str(STILL_CURSOR[0] + 30 * (k % 2 == 0)),
-                                str(STILL_CURSOR[1])], check=True)
+                subprocess.run(
+                    [
+                        "xdotool",
+                        "mousemove",
+                        str(STILL_CURSOR[0] + 30 * (k % 2 == 0)),
+                        str(STILL_CURSOR[1]),
+                    ],
+                    check=True,
+                )
             time.sleep(0.5)
         finally:
             if process.poll() is None:
@@ -346,9 +431,17 @@ def run_wakes(label, command, seconds, moves):
     group, baseline, judged = f"wakes, {label}", label == "floor", label == "program"
     total = len(at_rest) / (end - begin)
     busiest = max(threads.values(), default=0) / (end - begin)
-    target = (f"at most {WAKES_TARGET}", "a program at rest sleeps", total <= WAKES_TARGET) if judged else ()
-    rows = [row(group, "wakes a second at rest, all threads", f"{total:.2f}", *target, baseline=baseline),
-            row(group, "wakes a second at rest, busiest thread", f"{busiest:.2f}", baseline=baseline)]
+    target = (
+        (f"at most {WAKES_TARGET}", "a program at rest sleeps", total <= WAKES_TARGET)
+        if judged
+        else ()
+    )
+    rows = [
+        row(
+            group, "wakes a second at rest, all threads", f"{total:.2f}", *target, baseline=baseline
+        ),
+        row(group, "wakes a second at rest, busiest thread", f"{busiest:.2f}", baseline=baseline),
+    ]
     if moves:
         frames = [c[0] for c in calls if c[2] == "gdi32.bitblt" and c[3].endswith(SRCINVERT)]
         delays = []
@@ -357,11 +450,24 @@ def run_wakes(label, command, seconds, moves):
             if later:
                 delays.append(1000 * (later[0] - t))
         p99 = percentile(delays, 0.99)
-        target = (f"at most {FIRST_FRAME_TARGET_MS:.1f} ms, every move", "sleeping costs no frame",
-                  p99 <= FIRST_FRAME_TARGET_MS and len(delays) == moves) if judged else ()
-        rows += [row(group, "first movement to first frame, p50", f"{percentile(delays, 0.5):.1f} ms"),
-                 row(group, f"first movement to first frame, p99 ({len(delays)} of {moves})", f"{p99:.1f} ms",
-                     *target)]
+        target = (
+            (
+                f"at most {FIRST_FRAME_TARGET_MS:.1f} ms, every move",
+                "sleeping costs no frame",
+                p99 <= FIRST_FRAME_TARGET_MS and len(delays) == moves,
+            )
+            if judged
+            else ()
+        )
+        rows += [
+            row(group, "first movement to first frame, p50", f"{percentile(delays, 0.5):.1f} ms"),
+            row(
+                group,
+                f"first movement to first frame, p99 ({len(delays)} of {moves})",
+                f"{p99:.1f} ms",
+                *target,
+            ),
+        ]
     return rows
 
 
@@ -378,8 +484,12 @@ def run_memory(exes, layer):
     """The program's resident memory idle, at its peak over a ten-second drag with a click every
     half second, and once the drag has ended and the sparks are gone."""
     command = [exes["program"], "/overlay" if layer else "/screen"]
-    process = subprocess.Popen(["wine", *command], stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL, cwd=os.environ["WINEPREFIX"])
+    process = subprocess.Popen(
+        ["wine", *command],
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+        cwd=os.environ["WINEPREFIX"],
+    )
     try:
         subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
         time.sleep(SETTLE_SECONDS)
@@ -407,11 +517,18 @@ def run_memory(exes, layer):
     time.sleep(1)
     group = f"memory, {'layer' if layer else 'screen'}"
     grown = (after - idle) / 1024
-    return [row(group, "resident, idle", f"{idle / 1024:.1f} MB"),
-            row(group, "resident at its peak over a 10 s drag with clicks", f"{peak / 1024:.1f} MB"),
-            row(group, "resident once the drag has ended, against idle", f"+{grown:.1f} MB",
-                f"at most +{MEMORY_GROWTH_TARGET_MB} MB", "a drag leaves nothing behind",
-                grown <= MEMORY_GROWTH_TARGET_MB)]
+    return [
+        row(group, "resident, idle", f"{idle / 1024:.1f} MB"),
+        row(group, "resident at its peak over a 10 s drag with clicks", f"{peak / 1024:.1f} MB"),
+        row(
+            group,
+            "resident once the drag has ended, against idle",
+            f"+{grown:.1f} MB",
+            f"at most +{MEMORY_GROWTH_TARGET_MB} MB",
+            "a drag leaves nothing behind",
+            grown <= MEMORY_GROWTH_TARGET_MB,
+        ),
+    ]
 
 
 def run_inside(args, layer):
@@ -426,16 +543,20 @@ def run_inside(args, layer):
         print_rows(new)
         rows.extend(new)
 
-    pattern = subprocess.Popen(["wine", exes["probe"], "pattern"], stdin=subprocess.PIPE,
-                               stdout=subprocess.PIPE)
+    pattern = subprocess.Popen(
+        ["wine", exes["probe"], "pattern"], stdin=subprocess.PIPE, stdout=subprocess.PIPE
+    )
     try:
         show([load_row("machine", "start")])
         line = pattern.stdout.readline()
         if b"painted" not in line:
             sys.exit("screen_bench: the patterned window did not paint")
         subprocess.run(["xdotool", "mousemove", *map(str, STILL_CURSOR)], check=True)
-        bench = subprocess.Popen(["wine", exes["bench"], *(["layer"] if layer else [])],
-                                 stdout=subprocess.PIPE, text=True)
+        bench = subprocess.Popen(
+            ["wine", exes["bench"], *(["layer"] if layer else [])],
+            stdout=subprocess.PIPE,
+            text=True,
+        )
         # The benchmark prints each scenario's rows as one table when the scenario ends.
         scenario = []
         for line in bench.stdout:
@@ -457,8 +578,11 @@ def run_inside(args, layer):
         if not layer and args.idle_rounds > 0:
             show(run_idle(exes, args.idle_seconds, args.idle_rounds))
         if not layer and args.wake_seconds > 0:
-            print(f"Wakes, {args.wake_seconds:.0f} s at rest each, then {args.first_moves} movements "
-                  f"from rest (relay trace):", flush=True)
+            print(
+                f"Wakes, {args.wake_seconds:.0f} s at rest each, then {args.first_moves} movements "
+                f"from rest (relay trace):",
+                flush=True,
+            )
             show(run_wakes("floor", [exes["floor"]], args.wake_seconds, 0))
             show(run_wakes("program", [exes["program"]], args.wake_seconds, args.first_moves))
             if "before" in exes:
@@ -478,9 +602,19 @@ def run_session(options, inner, rows_dir):
     """The session's rows, and its exit code."""
     rows_file = os.path.join(rows_dir, f"{inner}.json")
     environment = dict(os.environ, **{INNER: inner, ROWS: rows_file})
-    status = subprocess.call([os.path.join(HERE, "wine_session.sh"), "--size", SCREEN_SIZE, *options,
-                              "--", sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
-                             env=environment)
+    status = subprocess.call(
+        [
+            os.path.join(HERE, "wine_session.sh"),
+            "--size",
+            SCREEN_SIZE,
+            *options,
+            "--",
+            sys.executable,
+            os.path.abspath(__file__),
+            *sys.argv[1:],
+        ],
+        env=environment,
+    )
     if not os.path.isfile(rows_file):
         return [], status or 1
     with open(rows_file, encoding="utf-8") as rows:

@@ -24,14 +24,16 @@ import sys
 import threading
 import time
 
-STEPS = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build",
-                                     "test-steps"))
+STEPS = os.path.normpath(
+    os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "test-steps")
+)
 HEARTBEAT_SECONDS = 30
 FAILED_LOG_LINES = 60
 
 # "  3/93 Test  #7: name ........   Passed    0.12 sec", and its other outcomes.
-CTEST_LINE = re.compile(r"^\s*(\d+)/(\d+) Test\s+#\d+: (\S+) \.*\s*"
-                        r"(\*{0,3})([A-Za-z][^\d]*?)\s+[\d.]+ sec")
+CTEST_LINE = re.compile(
+    r"^\s*(\d+)/(\d+) Test\s+#\d+: (\S+) \.*\s*" r"(\*{0,3})([A-Za-z][^\d]*?)\s+[\d.]+ sec"
+)
 # "    Start 12: e2e_shell", before the test's first line of outcome.
 CTEST_START = re.compile(r"^\s*Start\s+\d+: ")
 # "[ 45%] Building CXX object ..."
@@ -122,8 +124,13 @@ def run(name, command):
     threading.Thread(target=heartbeat, daemon=True).start()
     # close_fds=False: the make's jobserver descriptors must reach a build inside.
     with open(log_path, "w", encoding="utf-8", errors="replace") as log, subprocess.Popen(
-            command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, close_fds=False,
-            text=True, errors="replace") as process:
+        command,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.STDOUT,
+        close_fds=False,
+        text=True,
+        errors="replace",
+    ) as process:
         for line in process.stdout:
             log.write(line)
             failed = counts.read(line)
@@ -133,8 +140,15 @@ def run(name, command):
     done.set()
     took = duration(time.monotonic() - started)
     with open(os.path.join(STEPS, f"{name}.json"), "w", encoding="utf-8") as record:
-        json.dump({"passed": counts.passed, "failed": counts.failed, "skipped": counts.skipped,
-                   "status": status}, record)
+        json.dump(
+            {
+                "passed": counts.passed,
+                "failed": counts.failed,
+                "skipped": counts.skipped,
+                "status": status,
+            },
+            record,
+        )
     tests = counts.passed + counts.failed + counts.skipped
     said = f": {tally(counts.passed, counts.failed, counts.skipped)}" if tests else ""
     if status == 0:
@@ -158,7 +172,7 @@ def summary(status):
         for entry in sorted(os.listdir(STEPS)):
             if entry.endswith(".json"):
                 with open(os.path.join(STEPS, entry), encoding="utf-8") as record:
-                    records[entry[:-len(".json")]] = json.load(record)
+                    records[entry[: -len(".json")]] = json.load(record)
     passed = sum(r["passed"] for r in records.values())
     failed = sum(r["failed"] for r in records.values())
     skipped = sum(r["skipped"] for r in records.values())

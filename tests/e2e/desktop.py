@@ -67,7 +67,7 @@ class Frame:
         at = self.offset + y * self.stride + x * self.bpp
         if not self.fields:
             return tuple(self.data[at + i] for i in self.order)
-        value = int.from_bytes(self.data[at:at + self.bpp], "little")
+        value = int.from_bytes(self.data[at : at + self.bpp], "little")
         rgb = []
         for shift, bits in self.fields:
             top = (value >> shift) & ((1 << bits) - 1)
@@ -77,8 +77,9 @@ class Frame:
 
     def _encode(self, rgb):
         if self.fields:
-            value = sum((channel >> (8 - bits)) << shift
-                        for channel, (shift, bits) in zip(rgb, self.fields))
+            value = sum(
+                (channel >> (8 - bits)) << shift for channel, (shift, bits) in zip(rgb, self.fields)
+            )
             return value.to_bytes(self.bpp, "little")
         pixel = bytearray(self.bpp)
         for channel, at in zip(rgb, self.order):
@@ -103,7 +104,7 @@ class Frame:
         left, top, right, bottom = rect
         start = self.offset + left * self.bpp
         return [
-            self.data[start + y * self.stride: start + y * self.stride + (right - left) * self.bpp]
+            self.data[start + y * self.stride : start + y * self.stride + (right - left) * self.bpp]
             for y in range(top, bottom)
         ]
 
@@ -113,9 +114,7 @@ class Frame:
         for y, (mine, theirs) in enumerate(zip(self.rows(rect), other.rows(rect)), rect[1]):
             if mine != theirs:
                 changed += [
-                    (x, y)
-                    for x in range(rect[0], rect[2])
-                    if self.rgb(x, y) != other.rgb(x, y)
+                    (x, y) for x in range(rect[0], rect[2]) if self.rgb(x, y) != other.rgb(x, y)
                 ]
         return changed
 
@@ -127,7 +126,7 @@ class Frame:
         left, top, right, _ = rect
         for y, row in enumerate(rows, top):
             start = self.offset + y * self.stride + left * 3
-            data[start: start + (right - left) * 3] = row
+            data[start : start + (right - left) * 3] = row
         return Frame(bytes(data), self.width, self.height, self.offset, self.stride, 3, self.order)
 
     def crop_rgb(self, rect):
@@ -139,7 +138,7 @@ class Frame:
         for row in self.rows(rect):
             rgb = bytearray(len(row) // self.bpp * 3)
             for channel, at in enumerate(self.order):
-                rgb[channel::3] = row[at::self.bpp]
+                rgb[channel::3] = row[at :: self.bpp]
             packed += rgb
         return bytes(packed)
 
@@ -153,14 +152,19 @@ class Frame:
 
 def pattern_pixel(x, y, phase):
     """The colour (R, G, B) of a pattern window's point (x, y) of its client area."""
-    return ((x * 3 + y + phase * 7) & 0xFF, ((x ^ y) * 5 + phase * 11) & 0xFF,
-            ((x // 8 + y // 8 + phase) & 0x0F) << 4)
+    return (
+        (x * 3 + y + phase * 7) & 0xFF,
+        ((x ^ y) * 5 + phase * 11) & 0xFF,
+        ((x // 8 + y // 8 + phase) & 0x0F) << 4,
+    )
 
 
 def pattern_rows(width, height, phase):
     """What a pattern window of the probe (PatternPixel) shows in its client area, row by row,
     as R, G, B bytes."""
-    return [b"".join(bytes(pattern_pixel(x, y, phase)) for x in range(width)) for y in range(height)]
+    return [
+        b"".join(bytes(pattern_pixel(x, y, phase)) for x in range(width)) for y in range(height)
+    ]
 
 
 def describe_points(points):
@@ -168,8 +172,10 @@ def describe_points(points):
     if not points:
         return "no pixel differs"
     xs, ys = [p[0] for p in points], [p[1] for p in points]
-    return (f"{len(points)} pixels differ, within x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)};"
-            f" first of them: {sorted(points, key=lambda p: (p[1], p[0]))[:12]}")
+    return (
+        f"{len(points)} pixels differ, within x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)};"
+        f" first of them: {sorted(points, key=lambda p: (p[1], p[0]))[:12]}"
+    )
 
 
 class Screen:
@@ -184,7 +190,13 @@ class Screen:
             data = source.read()
         header = struct.unpack(">25I", data[:100])
         header_size, width, height, stride, bits, colours = (
-            header[0], header[4], header[5], header[12], header[11], header[19])
+            header[0],
+            header[4],
+            header[5],
+            header[12],
+            header[11],
+            header[19],
+        )
         # XWD: the header, then a colour map of 12 bytes an entry, then the pixels.
         offset = header_size + colours * 12
         if bits == 16:
@@ -197,8 +209,9 @@ class Screen:
     @staticmethod
     def capture():
         """The screen without the mouse pointer, through the X server (slower than grab)."""
-        data = run(["import", "-window", "root", "-depth", "8", "ppm:-"],
-                   stdout=subprocess.PIPE).stdout
+        data = run(
+            ["import", "-window", "root", "-depth", "8", "ppm:-"], stdout=subprocess.PIPE
+        ).stdout
         match = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
         width, height = int(match.group(1)), int(match.group(2))
         return Frame(data, width, height, match.end(), width * 3, 3, (0, 1, 2))
@@ -218,8 +231,9 @@ class Input:
         self.xdotool("mousemove", x, y)
 
     def click(self, x, y, button=1, repeat=1):
-        self.xdotool("mousemove", x, y, "sleep", 0.1, "click", "--repeat", repeat,
-                     "--delay", 120, button)
+        self.xdotool(
+            "mousemove", x, y, "sleep", 0.1, "click", "--repeat", repeat, "--delay", 120, button
+        )
 
     def key(self, name):
         self.xdotool("key", name)
@@ -233,8 +247,9 @@ class Input:
         the key held and repeats it into whichever window takes the focus next. It is let go by
         XTEST, which the X server ignores for a key that is not held.
         """
-        result = subprocess.run(["xdotool", "key", "--window", str(x_window), name],
-                                stderr=subprocess.PIPE, timeout=60)
+        result = subprocess.run(
+            ["xdotool", "key", "--window", str(x_window), name], stderr=subprocess.PIPE, timeout=60
+        )
         if result.returncode != 0 and b"BadWindow" not in result.stderr:
             raise AssertionError(f"xdotool key --window {x_window} {name}: {result.stderr!r}")
         self.xdotool("keyup", name)
@@ -242,8 +257,12 @@ class Input:
     @staticmethod
     def x_focus():
         """The X window that holds the X keyboard focus (0: none, or the pointer's)."""
-        answer = subprocess.run(["xdotool", "getwindowfocus"], stdout=subprocess.PIPE,
-                                stderr=subprocess.DEVNULL, timeout=60).stdout.split()
+        answer = subprocess.run(
+            ["xdotool", "getwindowfocus"],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            timeout=60,
+        ).stdout.split()
         return int(answer[0]) if answer else 0
 
     @staticmethod
@@ -294,21 +313,32 @@ class Probe:
     def ask(self, *args):
         """The probe's lines for one command. A probe that fails says how: its exit code, and
         what it and Wine printed."""
-        result = subprocess.run(["wine", self.exe, *map(str, args)], stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, timeout=60, env=self.environment())
+        result = subprocess.run(
+            ["wine", self.exe, *map(str, args)],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            timeout=60,
+            env=self.environment(),
+        )
         if result.returncode != 0:
             raise AssertionError(
                 f"emberwisp_probe.exe {' '.join(map(str, args))} ended with exit code "
                 f"{result.returncode}; it printed {result.stdout[-2000:]!r} and on standard "
-                f"error {result.stderr[-2000:]!r}")
+                f"error {result.stderr[-2000:]!r}"
+            )
         return [json.loads(line) for line in result.stdout.decode("utf-8").splitlines() if line]
 
     def start(self, *args):
         """A probe that runs until its standard input is closed."""
         # What it and Wine say on standard error is read when it fails to start.
         errors = tempfile.TemporaryFile()
-        process = subprocess.Popen(["wine", self.exe, *map(str, args)], stdin=subprocess.PIPE,
-                                   stdout=subprocess.PIPE, stderr=errors, env=self.environment())
+        process = subprocess.Popen(
+            ["wine", self.exe, *map(str, args)],
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=errors,
+            env=self.environment(),
+        )
         process.errors = errors
         return process
 
@@ -344,7 +374,8 @@ class Probe:
         """The icons the taskbar shows now: [{"tool": tip, "rect": [l, t, r, b]}]."""
         lines = self.ask("tray")
         return [
-            line for line in lines[1:]
+            line
+            for line in lines[1:]
             if line["rect"][2] > line["rect"][0] and line["rect"][3] > line["rect"][1]
         ]
 
@@ -354,8 +385,11 @@ class Probe:
     def taskbar_buttons(self):
         """The handles of the windows that the taskbar shows a button for: Wine's taskbar gives
         each button the handle of its window as its control id."""
-        return [c["id"] for c in self.children(self.taskbar()["hwnd"])
-                if c["class"] == "Button" and c["visible"] and c["id"]]
+        return [
+            c["id"]
+            for c in self.children(self.taskbar()["hwnd"])
+            if c["class"] == "Button" and c["visible"] and c["id"]
+        ]
 
     def caption_buttons(self, hwnd):
         return {line["button"]: line["rect"] for line in self.ask("caption-buttons", hwnd)}
@@ -388,7 +422,8 @@ def first_report(process, expected):
         raise AssertionError(
             f"the probe {process.args[2:]} did not report as expected: its first line was "
             f"{line!r}{', it ended with exit code ' + str(process.returncode) if ready else ''}, "
-            f"and it and Wine printed on standard error {process.errors.read()[-2000:]!r}")
+            f"and it and Wine printed on standard error {process.errors.read()[-2000:]!r}"
+        )
     os.set_blocking(process.stdout.fileno(), False)
     return report
 
@@ -419,8 +454,7 @@ class PatternWindow:
         self.wait_report(lambda report: report.get("painted", 0) > paints, "a repaint")
 
     def wait_report(self, condition, what, timeout=15.0):
-        return wait_for(lambda: next((r for r in self.read() if condition(r)), None), what,
-                        timeout)
+        return wait_for(lambda: next((r for r in self.read() if condition(r)), None), what, timeout)
 
     def close(self):
         """Closes the window (the end of its input) and waits for the probe to end."""
@@ -435,9 +469,13 @@ class Program:
 
     def __init__(self, exe, log_path, cwd, arguments=(), wine=("wine",), environment=None):
         self.log = open(log_path, "wb")
-        self.process = subprocess.Popen([*wine, exe, *arguments], stdout=self.log,
-                                        stderr=self.log, cwd=cwd,
-                                        env=dict(os.environ, **(environment or {})))
+        self.process = subprocess.Popen(
+            [*wine, exe, *arguments],
+            stdout=self.log,
+            stderr=self.log,
+            cwd=cwd,
+            env=dict(os.environ, **(environment or {})),
+        )
         self.name = os.path.basename(exe).lower()
 
     def windows(self, probe):
@@ -485,8 +523,11 @@ def read_menu(frame, rect, work_dir):
     # it reads Tahoma's "м" as "н", at 3, 5 and 6 times right.
     scale = 5
     run(["convert", crop, "-resize", f"{scale * 100}%", scaled])
-    tsv = run(["tesseract", scaled, "stdout", "-l", "rus+eng", "--psm", "6", "tsv"],
-              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout.decode("utf-8")
+    tsv = run(
+        ["tesseract", scaled, "stdout", "-l", "rus+eng", "--psm", "6", "tsv"],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+    ).stdout.decode("utf-8")
     lines = collections.OrderedDict()
     for row in tsv.splitlines()[1:]:
         cells = row.split("\t")
@@ -494,8 +535,9 @@ def read_menu(frame, rect, work_dir):
             continue
         key = tuple(int(c) for c in cells[2:5])
         x, y, w, h = (int(c) / scale for c in cells[6:10])
-        lines.setdefault(key, []).append((left + x, top + y, left + x + w, top + y + h,
-                                          cells[11].strip()))
+        lines.setdefault(key, []).append(
+            (left + x, top + y, left + x + w, top + y + h, cells[11].strip())
+        )
     if not lines:
         return []
     first_lefts = sorted(words[0][0] for words in lines.values())
@@ -506,8 +548,11 @@ def read_menu(frame, rect, work_dir):
     ink_limit = _luminance(background) // 2
 
     def ink_columns(x_from, x_to, y_from, y_to):
-        return [x for x in range(int(x_from), int(x_to))
-                if any(_luminance(frame.rgb(x, y)) < ink_limit for y in range(y_from, y_to))]
+        return [
+            x
+            for x in range(int(x_from), int(x_to))
+            if any(_luminance(frame.rgb(x, y)) < ink_limit for y in range(y_from, y_to))
+        ]
 
     entries = []
     for words in lines.values():
@@ -518,8 +563,15 @@ def read_menu(frame, rect, work_dir):
         band = (int(min(w[1] for w in kept)) - 3, int(max(w[3] for w in kept)) + 3)
         check = ink_columns(left + 3, text_left - 3, *band)
         ink = ink_columns(text_left - 3, right - 3, *band)
-        entries.append(MenuEntry("item", " ".join(w[4] for w in kept), bool(check),
-                                 ink[-1] - ink[0] + 1 if ink else 0, band))
+        entries.append(
+            MenuEntry(
+                "item",
+                " ".join(w[4] for w in kept),
+                bool(check),
+                ink[-1] - ink[0] + 1 if ink else 0,
+                band,
+            )
+        )
     in_item = [False] * (bottom - top)
     for entry in entries:
         for y in range(max(entry.band[0], top), min(entry.band[1], bottom)):
@@ -528,7 +580,8 @@ def read_menu(frame, rect, work_dir):
     previous = False
     for y in range(top + 3, bottom - 3):
         ruled = not in_item[y - top] and sum(
-            frame.rgb(x, y) != background for x in inner) >= 0.8 * len(inner)
+            frame.rgb(x, y) != background for x in inner
+        ) >= 0.8 * len(inner)
         if ruled and not previous:
             entries.append(MenuEntry("separator", "", False, 0, (y, y + 1)))
         previous = ruled
@@ -554,8 +607,11 @@ def export_registry(key, work_dir):
     handle, path = tempfile.mkstemp(suffix=".reg", dir=work_dir)
     os.close(handle)
     try:
-        run(["wine", "reg", "export", key, path, "/y"], stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+        run(
+            ["wine", "reg", "export", key, path, "/y"],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         with open(path, "rb") as exported:
             text = exported.read().decode("utf-16")
     finally:
@@ -572,5 +628,8 @@ def export_registry(key, work_dir):
 
 def changed_keys(before, after):
     """The keys added, removed or with other values, as {key: (before, after)}."""
-    return {key: (before.get(key), after.get(key))
-            for key in set(before) | set(after) if before.get(key) != after.get(key)}
+    return {
+        key: (before.get(key), after.get(key))
+        for key in set(before) | set(after)
+        if before.get(key) != after.get(key)
+    }

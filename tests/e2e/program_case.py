@@ -9,8 +9,20 @@ import re
 import time
 import unittest
 
-from desktop import (SPARK_RGB, Input, Probe, Program, Screen, centre, describe_points,
-                     first_report, poll, read_menu, wait_for, zigzag)
+from desktop import (
+    SPARK_RGB,
+    Input,
+    Probe,
+    Program,
+    Screen,
+    centre,
+    describe_points,
+    first_report,
+    poll,
+    read_menu,
+    wait_for,
+    zigzag,
+)
 
 
 class Config:
@@ -31,7 +43,6 @@ TIP = "Emberwisp"
 
 
 class ProgramCase(unittest.TestCase):
-
     # What the program is started with.
     ARGUMENTS = ()
     # Whether it sees the session's stepped wall clock (--faketime).
@@ -51,9 +62,14 @@ class ProgramCase(unittest.TestCase):
         cls.program_cwd = os.path.join(cls.work_dir, f"{cls.__name__}.cwd")
         os.mkdir(cls.program_cwd)
         cls.log_path = os.path.join(cls.work_dir, f"{cls.__name__}.log")
-        cls.program = Program(CONFIG.exe, cls.log_path, cls.program_cwd, cls.ARGUMENTS,
-                              os.environ["WINE_SESSION_FAKETIME"].split() if cls.FAKETIME else ["wine"],
-                              cls.ENVIRONMENT)
+        cls.program = Program(
+            CONFIG.exe,
+            cls.log_path,
+            cls.program_cwd,
+            cls.ARGUMENTS,
+            os.environ["WINE_SESSION_FAKETIME"].split() if cls.FAKETIME else ["wine"],
+            cls.ENVIRONMENT,
+        )
         cls.icon = wait_for(cls.own_icon, "the program's tray icon")
 
     @classmethod
@@ -72,8 +88,11 @@ class ProgramCase(unittest.TestCase):
     # Windows.
 
     def visible(self, title, window_class="#32770"):
-        found = [w for w in self.program.visible_windows(self.probe)
-                 if w["class"] == window_class and w["text"] == title]
+        found = [
+            w
+            for w in self.program.visible_windows(self.probe)
+            if w["class"] == window_class and w["text"] == title
+        ]
         return found[0] if found else None
 
     def wait_visible(self, title, window_class="#32770"):
@@ -92,8 +111,10 @@ class ProgramCase(unittest.TestCase):
         reaches no program at all. So once the taskbar has handled all it was sent, the focus
         must be on the window's own X window, or it is put there and looked at again.
         """
-        wait_for(lambda: self.probe.foreground()["hwnd"] == window["hwnd"],
-                 f"'{window['text']}' in front")
+        wait_for(
+            lambda: self.probe.foreground()["hwnd"] == window["hwnd"],
+            f"'{window['text']}' in front",
+        )
 
         def focused():
             self.probe.wait_for_taskbar()
@@ -170,8 +191,11 @@ class ProgramCase(unittest.TestCase):
 
     def item_point(self, menu, entries, text):
         # OCR sometimes reads a bar beside a text.
-        items = [e for e in entries
-                 if e.kind == "item" and re.sub(r"\W", "", e.text).casefold() == text.casefold()]
+        items = [
+            e
+            for e in entries
+            if e.kind == "item" and re.sub(r"\W", "", e.text).casefold() == text.casefold()
+        ]
         self.assertEqual(len(items), 1, f"no menu item '{text}' in {entries}")
         band = items[0].band
         return menu["rect"][0] + 40, (band[0] + band[1]) // 2
@@ -208,8 +232,9 @@ class ProgramCase(unittest.TestCase):
 
         try:
             # More than one, so that a pixel the pointer uncovers is not taken for a spark.
-            wait_for(lambda: len(new_sparks()) >= 3,
-                     f"sparks along the cursor's path around {spot}")
+            wait_for(
+                lambda: len(new_sparks()) >= 3, f"sparks along the cursor's path around {spot}"
+            )
         finally:
             mover.wait()
 
@@ -230,8 +255,11 @@ class ProgramCase(unittest.TestCase):
         while end is None or time.monotonic() < end:
             if end is None and mover.poll() is not None:
                 end = time.monotonic() + 0.5
-            self.assertEqual(self.screen.sparks() - known, set(),
-                             f"new spark pixels while the cursor moved around {spot}")
+            self.assertEqual(
+                self.screen.sparks() - known,
+                set(),
+                f"new spark pixels while the cursor moved around {spot}",
+            )
             time.sleep(0.03)
 
 
@@ -246,7 +274,7 @@ def similar(frame, rect, rows, share=0.9):
         if mine == theirs:
             same += right - left
             continue
-        same += sum(mine[i:i + bpp] == theirs[i:i + bpp] for i in range(0, len(mine), bpp))
+        same += sum(mine[i : i + bpp] == theirs[i : i + bpp] for i in range(0, len(mine), bpp))
     return total and same >= share * total
 
 
@@ -314,8 +342,9 @@ class PatternBackgroundCase(ProgramCase):
         after = None
 
         def outside(point):
-            return not (ignore and ignore[0] <= point[0] < ignore[2]
-                        and ignore[1] <= point[1] < ignore[3])
+            return not (
+                ignore and ignore[0] <= point[0] < ignore[2] and ignore[1] <= point[1] < ignore[3]
+            )
 
         def differences():
             nonlocal after
@@ -325,11 +354,11 @@ class PatternBackgroundCase(ProgramCase):
         left = poll(differences, lambda points: not points, timeout, 0.3)
         if left:
             name = "".join(c if c.isalnum() else "_" for c in what)[:60]
-            after.save_ppm((0, 0, after.width, after.height),
-                           os.path.join(self.work_dir, f"{name}.ppm"))
+            after.save_ppm(
+                (0, 0, after.width, after.height), os.path.join(self.work_dir, f"{name}.ppm")
+            )
             colours = {point: after.rgb(*point) for point in left[:6]}
             self.fail(f"{what}: {describe_points(left)}; colours {colours}")
-
 
     def learn_menu(self):
         """Opens the menu, reads it and closes it again; returns its entries."""
@@ -351,15 +380,24 @@ class PatternBackgroundCase(ProgramCase):
         menu, entries, picture = self.known_menu
         item = self.item_point(menu, entries, text)
         self.input.click(*centre(self.icon["rect"]), button=3)
-        wait_for(lambda: similar(self.screen.grab(), menu["rect"], picture), "the tray menu",
-                 interval=0.01)
+        wait_for(
+            lambda: similar(self.screen.grab(), menu["rect"], picture),
+            "the tray menu",
+            interval=0.01,
+        )
         self.input.xdotool("mousemove", *item)
         # The click comes once the menu shows the item lit, as a user's would: Wine lights it in
         # its own time, which on a busy machine can be well over half a second. The item's row
         # left of the pointer, which Xvfb draws into the picture, changes.
-        band = next(e.band for e in entries if e.kind == "item" and e.band[0] <= item[1] < e.band[1])
-        lit = (menu["rect"][0] + 2, max(band[0], menu["rect"][1]), item[0] - 2,
-               min(band[1], menu["rect"][3]))
+        band = next(
+            e.band for e in entries if e.kind == "item" and e.band[0] <= item[1] < e.band[1]
+        )
+        lit = (
+            menu["rect"][0] + 2,
+            max(band[0], menu["rect"][1]),
+            item[0] - 2,
+            min(band[1], menu["rect"][3]),
+        )
         unlit = self.menu_picture.rows(lit)
         poll(lambda: self.screen.grab().rows(lit), lambda rows: rows != unlit, 3.0, 0.01)
         self.input.xdotool("mousedown", 1, "sleep", 0.1, "mouseup", 1)
@@ -373,5 +411,4 @@ class PatternBackgroundCase(ProgramCase):
 
     def wait_shown(self, known, what):
         window, picture = known
-        wait_for(lambda: similar(self.screen.grab(), window["rect"], picture), what,
-                 interval=0.01)
+        wait_for(lambda: similar(self.screen.grab(), window["rect"], picture), what, interval=0.01)

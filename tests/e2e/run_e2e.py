@@ -66,12 +66,23 @@ def run_one_session(args, name, depth):
         faketime = ["--faketime", os.path.join(work, FAKETIME_FILE)]
     started = time.monotonic()
     status = subprocess.call(
-        [os.path.join(REPOSITORY, "tools", "wine_session.sh"), "--size", SCREEN_SIZE,
-         "--fbdir", os.path.join(work, "framebuffer"),
-         *(["--composite"] if args.group in COMPOSITED else []), *faketime,
-         "--depth", str(depth), "--",
-         sys.executable, os.path.abspath(__file__), *sys.argv[1:]],
-        env=environment)
+        [
+            os.path.join(REPOSITORY, "tools", "wine_session.sh"),
+            "--size",
+            SCREEN_SIZE,
+            "--fbdir",
+            os.path.join(work, "framebuffer"),
+            *(["--composite"] if args.group in COMPOSITED else []),
+            *faketime,
+            "--depth",
+            str(depth),
+            "--",
+            sys.executable,
+            os.path.abspath(__file__),
+            *sys.argv[1:],
+        ],
+        env=environment,
+    )
     print(f"e2e {name}: {time.monotonic() - started:.1f} s with the session", file=sys.stderr)
     if status == 0:
         shutil.rmtree(work, ignore_errors=True)

@@ -115,7 +115,8 @@ class Load:
     def __init__(self):
         self.processes = [
             subprocess.Popen(["sh", "-c", "while :; do :; done"], preexec_fn=self._lowest)
-            for _ in range(len(os.sched_getaffinity(0)))]
+            for _ in range(len(os.sched_getaffinity(0)))
+        ]
         self.pause()
 
     @staticmethod
@@ -147,8 +148,21 @@ class PressCase(PatternWindowCase):
 
     @classmethod
     def before_start(cls):
-        run(["wine", "reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude", "/d",
-             RELAY_INCLUDE, "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run(
+            [
+                "wine",
+                "reg",
+                "add",
+                r"HKCU\Software\Wine\Debug",
+                "/v",
+                "RelayInclude",
+                "/d",
+                RELAY_INCLUDE,
+                "/f",
+            ],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         super().before_start()
 
     @classmethod
@@ -171,8 +185,11 @@ class PressCase(PatternWindowCase):
 
         def differences():
             after = Screen.capture()
-            return [p for p in after.differences(self.before, (0, 0, after.width, after.height))
-                    if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])]
+            return [
+                p
+                for p in after.differences(self.before, (0, 0, after.width, after.height))
+                if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])
+            ]
 
         return poll(differences, lambda points: not points, timeout=5, interval=0.3)
 
@@ -185,9 +202,15 @@ class PressCase(PatternWindowCase):
         try:
             self.input.xdotool(*action)
             outcome = wait_for(
-                lambda: ("burst",) if self.screen.sparks() else
-                ("none",) if rested_after(self.trace.since(mark), TICKS_WITHOUT_BURST) else None,
-                "a burst, or the program at rest again without one", timeout=30, interval=0.01)
+                lambda: ("burst",)
+                if self.screen.sparks()
+                else ("none",)
+                if rested_after(self.trace.since(mark), TICKS_WITHOUT_BURST)
+                else None,
+                "a burst, or the program at rest again without one",
+                timeout=30,
+                interval=0.01,
+            )
         finally:
             self.load.pause()
         return outcome[0] == "burst"
@@ -202,16 +225,20 @@ class PressCase(PatternWindowCase):
             points = self.leftovers()
             if points:
                 left.append((n, describe_points(points)))
-        print(f"{what}: {len(actions) - len(lost)} of {len(actions)} presses threw a burst; "
-              f"lost: {lost}")
+        print(
+            f"{what}: {len(actions) - len(lost)} of {len(actions)} presses threw a burst; "
+            f"lost: {lost}"
+        )
         self.assertEqual(left, [], f"{what}: presses after which the screen was not as before")
         self.assertEqual(lost, [], f"{what}: presses that threw no burst")
-        self.assertEqual(self.pattern.stdout.read() or b"", b"",
-                         "the pattern window was painted again, which would hide a trail")
+        self.assertEqual(
+            self.pattern.stdout.read() or b"",
+            b"",
+            "the pattern window was painted again, which would hide a trail",
+        )
 
 
 class ClicksTest(PressCase):
-
     def test_1_taps_at_rest_on_a_busy_machine(self):
         self.assert_every_press_throws(TAPS, "taps at rest")
 
@@ -231,8 +258,9 @@ class ClicksTest(PressCase):
         # Wine reports a cursor moved to where it is as a motion of (0, 0).
         self.wait_idle()
         mark = self.trace.mark()
-        self.input.xdotool(*[step for _ in range(PRESSES)
-                             for step in ("mousemove", *self.REST, "sleep", 0.02)])
+        self.input.xdotool(
+            *[step for _ in range(PRESSES) for step in ("mousemove", *self.REST, "sleep", 0.02)]
+        )
         # Two polls after the last report, which has reached the program long before the second.
         sent = self.trace.mark()
         wait_for(lambda: self.trace.since(sent).count("timeout") >= 2, "two polls at rest")
@@ -246,15 +274,41 @@ class SwappedButtonsTest(PressCase):
 
     @classmethod
     def before_start(cls):
-        run(["wine", "reg", "add", r"HKCU\Control Panel\Mouse", "/v", "SwapMouseButtons", "/d", "1",
-             "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run(
+            [
+                "wine",
+                "reg",
+                "add",
+                r"HKCU\Control Panel\Mouse",
+                "/v",
+                "SwapMouseButtons",
+                "/d",
+                "1",
+                "/f",
+            ],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         super().before_start()
 
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
-        run(["wine", "reg", "add", r"HKCU\Control Panel\Mouse", "/v", "SwapMouseButtons", "/d", "0",
-             "/f"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        run(
+            [
+                "wine",
+                "reg",
+                "add",
+                r"HKCU\Control Panel\Mouse",
+                "/v",
+                "SwapMouseButtons",
+                "/d",
+                "0",
+                "/f",
+            ],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
 
     def test_the_primary_button_throws_and_the_other_does_not(self):
         thrown = {3: [], 1: []}
@@ -263,7 +317,12 @@ class SwappedButtonsTest(PressCase):
                 presses.append(self.press_from_rest(held_for(button, 0.08)))
                 self.wait_idle()
                 self.assertEqual(self.leftovers(), [], "the screen was not as before")
-        print(f"swapped buttons: X button 3 threw {sum(thrown[3])} of {len(thrown[3])} presses, "
-              f"X button 1 {sum(thrown[1])} of {len(thrown[1])}")
-        self.assertEqual(thrown, {3: [True] * len(thrown[3]), 1: [False] * len(thrown[1])},
-                         "which presses of each X button threw a burst")
+        print(
+            f"swapped buttons: X button 3 threw {sum(thrown[3])} of {len(thrown[3])} presses, "
+            f"X button 1 {sum(thrown[1])} of {len(thrown[1])}"
+        )
+        self.assertEqual(
+            thrown,
+            {3: [True] * len(thrown[3]), 1: [False] * len(thrown[1])},
+            "which presses of each X button threw a burst",
+        )

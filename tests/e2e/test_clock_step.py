@@ -23,7 +23,6 @@ DRAG_SECONDS = 5.5
 
 
 class ClockStepTest(PatternBackgroundCase):
-
     FAKETIME = True
 
     @staticmethod
@@ -58,9 +57,12 @@ class ClockStepTest(PatternBackgroundCase):
                 mover.wait()
         gaps = [(later - earlier, earlier - start) for earlier, later in zip(changes, changes[1:])]
         longest, at = max(gaps)
-        self.assertLess(longest, MOST_STILL,
-                        f"no spark moved for {longest:.2f} s from {at:.2f} s into the drag; "
-                        f"the clock stepped at {[round(t - start, 2) for t in stepped]} s")
+        self.assertLess(
+            longest,
+            MOST_STILL,
+            f"no spark moved for {longest:.2f} s from {at:.2f} s into the drag; "
+            f"the clock stepped at {[round(t - start, 2) for t in stepped]} s",
+        )
         self.assertEqual(len(stepped), len(STEPS))
 
         self.input.move(*self.REST)

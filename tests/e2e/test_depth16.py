@@ -21,14 +21,30 @@ def drag_with_clicks(mouse):
     for sweep in range(10):
         top = 60 + 60 * sweep
         path = [(60 + 20 * i, top + (i % 8) * 6) for i in range(45)]
-        script += ["mousemove", *path[0], "mousedown", 1, *mouse.path_args(path), "mouseup", 1,
-                   "mousemove", 980 - 90 * sweep, 700 - 55 * sweep,
-                   "mousedown", 1, "sleep", 0.08, "mouseup", 1, "sleep", 0.05]
+        script += [
+            "mousemove",
+            *path[0],
+            "mousedown",
+            1,
+            *mouse.path_args(path),
+            "mouseup",
+            1,
+            "mousemove",
+            980 - 90 * sweep,
+            700 - 55 * sweep,
+            "mousedown",
+            1,
+            "sleep",
+            0.08,
+            "mouseup",
+            1,
+            "sleep",
+            0.05,
+        ]
     return mouse.start(*script, "mousemove", *REST)
 
 
 class Depth16Test(PatternWindowCase):
-
     def test_drags_with_clicks_show_sparks_and_leave_every_pixel_as_it_was(self):
         self.assertEqual(self.screen.grab().bpp, 2, "the session's screen is not of 16 bits")
         taskbar = self.probe.taskbar()["rect"]
@@ -39,8 +55,11 @@ class Depth16Test(PatternWindowCase):
             nonlocal after
             after = Screen.capture()
             # The taskbar appeared with the program's tray icon, over the pattern.
-            return [p for p in after.differences(self.before, (0, 0, after.width, after.height))
-                    if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])]
+            return [
+                p
+                for p in after.differences(self.before, (0, 0, after.width, after.height))
+                if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])
+            ]
 
         rounds = []
         for round_ in range(ROUNDS):
@@ -55,18 +74,30 @@ class Depth16Test(PatternWindowCase):
             time.sleep(2)
             left = poll(differences, lambda changed: not changed, timeout=5, interval=0.5)
             rounds.append((most, {point: after.rgb(*point) for point in left[:6]}, len(left)))
-            print(f"depth16 round {round_ + 1}: at most {most} spark pixels, {len(left)} pixels "
-                  f"left changed", file=sys.stderr)
+            print(
+                f"depth16 round {round_ + 1}: at most {most} spark pixels, {len(left)} pixels "
+                f"left changed",
+                file=sys.stderr,
+            )
             if left:
-                after.save_ppm((0, 0, after.width, after.height),
-                               os.path.join(self.work_dir, f"round{round_ + 1}.ppm"))
+                after.save_ppm(
+                    (0, 0, after.width, after.height),
+                    os.path.join(self.work_dir, f"round{round_ + 1}.ppm"),
+                )
 
         for round_, (most, _, _) in enumerate(rounds, 1):
-            self.assertGreater(most, 20, f"round {round_}: the drags and clicks made hardly any "
-                                         "sparks")
-        self.assertEqual([count for _, _, count in rounds], [0] * ROUNDS,
-                         "pixels left changed in each round (since the first), first of them "
-                         f"with their colours: {[colours for _, colours, _ in rounds]}")
+            self.assertGreater(
+                most, 20, f"round {round_}: the drags and clicks made hardly any " "sparks"
+            )
+        self.assertEqual(
+            [count for _, _, count in rounds],
+            [0] * ROUNDS,
+            "pixels left changed in each round (since the first), first of them "
+            f"with their colours: {[colours for _, colours, _ in rounds]}",
+        )
         paints = [json.loads(line) for line in (self.pattern.stdout.read() or b"").splitlines()]
-        self.assertEqual(paints, [], "the pattern window was painted again, which would hide "
-                                     "anything the sparks left")
+        self.assertEqual(
+            paints,
+            [],
+            "the pattern window was painted again, which would hide " "anything the sparks left",
+        )

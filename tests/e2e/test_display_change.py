@@ -29,7 +29,6 @@ def drag_script(n):
 
 
 class DisplayChangeTest(PatternBackgroundCase):
-
     def test_each_round_trip_leaves_the_screen_as_it_was(self):
         full = (self.before.width, self.before.height)
         blots = []
@@ -43,16 +42,23 @@ class DisplayChangeTest(PatternBackgroundCase):
             self.assertEqual((back["width"], back["height"]), full, back)
             mover.wait()
             time.sleep(1.2)
-            left = poll(lambda: Screen.capture().differences(self.before, self.above_taskbar),
-                        lambda points: not points, timeout=3, interval=0.3)
+            left = poll(
+                lambda: Screen.capture().differences(self.before, self.above_taskbar),
+                lambda points: not points,
+                timeout=3,
+                interval=0.3,
+            )
             if left:
                 blots.append((n + 1, len(left)))
                 capture = Screen.capture()
                 colours = {point: capture.rgb(*point) for point in left[:4]}
                 print(f"round {n + 1}: {describe_points(left)}; colours {colours}")
-                capture.save_ppm((0, 0, capture.width, capture.height),
-                                 os.path.join(self.work_dir, f"round_{n + 1}.ppm"))
+                capture.save_ppm(
+                    (0, 0, capture.width, capture.height),
+                    os.path.join(self.work_dir, f"round_{n + 1}.ppm"),
+                )
                 self.background.repaint()
         print(f"{len(blots)} of {ROUNDS} round trips left a blot: {blots}")
-        self.assertLessEqual(len(blots), RESIDUAL,
-                             f"round trips that left points changed (round, pixels): {blots}")
+        self.assertLessEqual(
+            len(blots), RESIDUAL, f"round trips that left points changed (round, pixels): {blots}"
+        )

@@ -13,18 +13,19 @@ from test_stops import drag, press
 
 
 class FullscreenTest(PatternBackgroundCase):
-
     def test_sparks_pause_while_a_fullscreen_window_is_in_front(self):
         fullscreen = self.probe.start_window("fullscreen")
         self.addCleanup(fullscreen.close)
         whole = (0, 0, self.before.width, self.before.height)
 
-        mover = self.input.start(*drag((150, 200), (850, 450), steps=60), *press(500, 300),
-                                 *press(300, 500))
+        mover = self.input.start(
+            *drag((150, 200), (850, 450), steps=60), *press(500, 300), *press(300, 500)
+        )
         wait_for(lambda: len(self.screen.sparks()) > 20, "sparks in the air")
         fullscreen.command("show")
-        shown = fullscreen.wait_report(lambda report: "painted" in report,
-                                       "the fullscreen window to paint itself")
+        shown = fullscreen.wait_report(
+            lambda report: "painted" in report, "the fullscreen window to paint itself"
+        )
         self.assertTrue(shown["foreground"], "the fullscreen window is not in the foreground")
         picture = self.before.with_picture(whole, pattern_rows(whole[2], whole[3], shown["phase"]))
         with self.subTest("the sparks in the air when it came to the front"):
@@ -47,8 +48,10 @@ class FullscreenTest(PatternBackgroundCase):
         self.assertGreater(looks, 3)
         with self.subTest("moves and clicks over it"):
             if worst:
-                self.fail(f"moving and clicking over the fullscreen window, worst of {looks} "
-                          f"looks: {describe_points(worst)}")
+                self.fail(
+                    f"moving and clicking over the fullscreen window, worst of {looks} "
+                    f"looks: {describe_points(worst)}"
+                )
 
         fullscreen.close()
         self.input.move(*self.REST)

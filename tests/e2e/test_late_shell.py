@@ -9,7 +9,6 @@ REFUSING_SECONDS = 3
 
 
 class LateShellTest(ProgramCase):
-
     @classmethod
     def before_start(cls):
         cls.tray = cls.probe.start("busy-tray", str(REFUSING_SECONDS))

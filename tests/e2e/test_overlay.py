@@ -10,8 +10,18 @@ import sys
 import time
 import unittest
 
-from desktop import (SPARK_RGB, Input, Probe, Program, Screen, centre, pattern_pixel, read_menu,
-                     wait_for, zigzag)
+from desktop import (
+    SPARK_RGB,
+    Input,
+    Probe,
+    Program,
+    Screen,
+    centre,
+    pattern_pixel,
+    read_menu,
+    wait_for,
+    zigzag,
+)
 from program_case import CONFIG
 from test_repaint import ANIMATED, STILL, paint_requests, watch_drags
 
@@ -60,8 +70,9 @@ class OverlayCase(unittest.TestCase):
         cls.pattern = cls.probe.start_window("pattern", "below")
         cwd = os.path.join(CONFIG.work_dir, f"{cls.__name__}.cwd")
         os.mkdir(cwd)
-        cls.program = Program(CONFIG.exe, os.path.join(CONFIG.work_dir, f"{cls.__name__}.log"), cwd,
-                              ["/overlay"])
+        cls.program = Program(
+            CONFIG.exe, os.path.join(CONFIG.work_dir, f"{cls.__name__}.log"), cwd, ["/overlay"]
+        )
         wait_for(lambda: cls.layers(), "the program's layer window")
 
     @classmethod
@@ -90,9 +101,7 @@ class OverlayCase(unittest.TestCase):
         return changed
 
 
-
 class OverlayTest(OverlayCase):
-
     def test_1_sparks_show_the_window_blended_toward_their_colour(self):
         path = zigzag((510, 385), width=240, height=160)
         script = []
@@ -106,30 +115,48 @@ class OverlayTest(OverlayCase):
                 # Without the pointer, which the framebuffer holds.
                 points = self.changed_points(self.screen.capture())
                 changed += len(points)
-                wrong += [p for p in points
-                          if not on_blend(p[2], p[3], SPARK_RGB) and not on_blend(SPARK_RGB, p[3], SPARK_RGB)]
+                wrong += [
+                    p
+                    for p in points
+                    if not on_blend(p[2], p[3], SPARK_RGB)
+                    and not on_blend(SPARK_RGB, p[3], SPARK_RGB)
+                ]
         finally:
             mover.wait()
         self.assertGreater(changed, 100, "hardly any spark was shown")
-        self.assertEqual(wrong[:10], [], f"{len(wrong)} of {changed} points are no blend toward the sparks")
+        self.assertEqual(
+            wrong[:10], [], f"{len(wrong)} of {changed} points are no blend toward the sparks"
+        )
 
     def test_2_no_window_list_shows_the_layer(self):
         for window in self.layers():
             exstyle = window["exstyle"]
-            for flag, name in [(WS_EX_TOOLWINDOW, "tool window"), (WS_EX_LAYERED, "layered"),
-                               (WS_EX_TRANSPARENT, "transparent"), (WS_EX_TOPMOST, "topmost"),
-                               (WS_EX_NOACTIVATE, "never activated")]:
+            for flag, name in [
+                (WS_EX_TOOLWINDOW, "tool window"),
+                (WS_EX_LAYERED, "layered"),
+                (WS_EX_TRANSPARENT, "transparent"),
+                (WS_EX_TOPMOST, "topmost"),
+                (WS_EX_NOACTIVATE, "never activated"),
+            ]:
                 self.assertTrue(exstyle & flag, f"the layer is no {name}: {window}")
-            self.assertFalse(exstyle & WS_EX_APPWINDOW, f"the layer asks for a taskbar button: {window}")
+            self.assertFalse(
+                exstyle & WS_EX_APPWINDOW, f"the layer asks for a taskbar button: {window}"
+            )
 
     def test_2_the_shell_takes_no_layer_window_for_a_fullscreen_program(self):
         # By test 1's sparks the layer has made its spare windows too, never shown yet.
         layers = self.layers()
         self.assertGreater(len(layers), 1, "the layer made no window beyond its first")
-        self.assertEqual([w for w in layers if w["non_rude"] != 1], [],
-                         "layer windows without NonRudeHWND set to TRUE")
-        print(f"overlay: NonRudeHWND {sorted({w['non_rude'] for w in layers})} on each of "
-              f"{len(layers)} layer windows", file=sys.stderr)
+        self.assertEqual(
+            [w for w in layers if w["non_rude"] != 1],
+            [],
+            "layer windows without NonRudeHWND set to TRUE",
+        )
+        print(
+            f"overlay: NonRudeHWND {sorted({w['non_rude'] for w in layers})} on each of "
+            f"{len(layers)} layer windows",
+            file=sys.stderr,
+        )
 
     def test_3_windows_under_the_sparks_are_never_asked_to_paint(self):
         windows = {
@@ -145,26 +172,38 @@ class OverlayTest(OverlayCase):
             for window in windows.values():
                 window.close()
         self.assertGreater(most, 20, "the drag and the clicks made hardly any sparks")
-        asked = {name: after[name][len(before[name]):] for name in after}
-        self.assertEqual(asked, {"animated": [], "still": []},
-                         "the program made windows under the sparks paint again")
+        asked = {name: after[name][len(before[name]) :] for name in after}
+        self.assertEqual(
+            asked,
+            {"animated": [], "still": []},
+            "the program made windows under the sparks paint again",
+        )
 
     def choose(self, text):
         """Opens the tray menu with a right click on the icon and clicks the item."""
-        tray = wait_for(lambda: next((w for w in self.probe.windows()
-                                      if w["class"] == TRAY_CLASS and w["visible"]), None), "the tray")
+        tray = wait_for(
+            lambda: next(
+                (w for w in self.probe.windows() if w["class"] == TRAY_CLASS and w["visible"]), None
+            ),
+            "the tray",
+        )
         left, top, _, bottom = tray["client"]
         self.input.click(left + (bottom - top) // 2, (top + bottom) // 2, button=3)
 
         def menu():
-            return next((w for w in self.probe.windows() if w["class"] == "#32768" and w["visible"]), None)
+            return next(
+                (w for w in self.probe.windows() if w["class"] == "#32768" and w["visible"]), None
+            )
 
         rect = wait_for(menu, "the tray menu")["rect"]
         # Out of the menu, so that no item is lit.
         self.input.move(rect[2] + 100, rect[3] + 100)
         time.sleep(0.3)
-        items = [e for e in read_menu(self.screen.grab(), rect, CONFIG.work_dir)
-                 if e.kind == "item" and re.sub(r"\W", "", e.text).casefold() == text.casefold()]
+        items = [
+            e
+            for e in read_menu(self.screen.grab(), rect, CONFIG.work_dir)
+            if e.kind == "item" and re.sub(r"\W", "", e.text).casefold() == text.casefold()
+        ]
         self.assertEqual(len(items), 1, f"no menu item '{text}'")
         self.input.click(rect[0] + 40, sum(items[0].band) // 2)
         wait_for(lambda: not menu(), "the tray menu to close")
@@ -200,23 +239,37 @@ class OverlayTest(OverlayCase):
 
 
 class OverlayFatalPointTest(OverlayCase):
-
     def test_the_box_at_666_takes_the_sparks_off_and_closing_it_leaves_them_off(self):
         area = (450, 450, 820, 740)
         path = zigzag((620, 620), width=200, height=120)
-        mover = self.input.start(*self.input.path_args(path + [(640, 640), (650, 650), (660, 660), (666, 666)]))
+        mover = self.input.start(
+            *self.input.path_args(path + [(640, 640), (650, 650), (660, 660), (666, 666)])
+        )
         wait_for(lambda: len(self.screen.sparks(area)) > 3, "sparks in the air")
         mover.wait()
-        box = wait_for(lambda: next((w for w in self.program.windows(self.probe)
-                                     if w["visible"] and w["text"] == CAPTION), None), "the box at (666, 666)")
+        box = wait_for(
+            lambda: next(
+                (
+                    w
+                    for w in self.program.windows(self.probe)
+                    if w["visible"] and w["text"] == CAPTION
+                ),
+                None,
+            ),
+            "the box at (666, 666)",
+        )
         time.sleep(0.3)
         # The pointer is left out of the picture; the box is the program's own.
         left = self.changed_points(self.screen.capture(), area, box["rect"])
         self.assertEqual(left[:10], [], f"{len(left)} points show sparks while the box is open")
         ok = [c for c in self.probe.children(box["hwnd"]) if c["id"] == 1][0]
         self.input.click(*centre(ok["rect"]))
-        wait_for(lambda: not any(w["visible"] and w["text"] == CAPTION for w in self.program.windows(self.probe)),
-                 "the box to close")
+        wait_for(
+            lambda: not any(
+                w["visible"] and w["text"] == CAPTION for w in self.program.windows(self.probe)
+            ),
+            "the box to close",
+        )
         self.input.follow(zigzag((620, 560), width=200, height=120))
         time.sleep(0.3)
         left = self.changed_points(self.screen.capture(), area)

@@ -40,7 +40,6 @@ def watch_drags(mouse, screen, seconds):
 
 
 class RepaintTest(ProgramCase):
-
     @classmethod
     def before_start(cls):
         cls.windows = {
@@ -58,13 +57,19 @@ class RepaintTest(ProgramCase):
             window.close()
 
     def test_no_window_under_the_sparks_is_asked_to_paint(self):
-        self.assertEqual(self.without_program, {"animated": [], "still": []},
-                         "the windows were asked to paint without the program")
+        self.assertEqual(
+            self.without_program,
+            {"animated": [], "still": []},
+            "the windows were asked to paint without the program",
+        )
         before = paint_requests(self.windows)
         most = watch_drags(self.input, self.screen, 8)
         time.sleep(1.5)
         self.assertGreater(most, 20, "the drag and the clicks made hardly any sparks")
         after = paint_requests(self.windows)
-        asked = {name: after[name][len(before[name]):] for name in after}
-        self.assertEqual(asked, {"animated": [], "still": []},
-                         "the program made windows under the sparks paint again")
+        asked = {name: after[name][len(before[name]) :] for name in after}
+        self.assertEqual(
+            asked,
+            {"animated": [], "still": []},
+            "the program made windows under the sparks paint again",
+        )

@@ -34,7 +34,6 @@ def wrong_points(frame, rect, rgb):
 
 
 class RepaintOnceTest(ProgramCase):
-
     @classmethod
     def before_start(cls):
         cls.flasher = cls.probe.start_window("flasher", *WINDOW)
@@ -52,29 +51,39 @@ class RepaintOnceTest(ProgramCase):
             # Here and there over the window, so that every round's burst covers new ground.
             x = inner[0] + (n * 97) % (inner[2] - inner[0])
             y = inner[1] + (n * 61) % (inner[3] - inner[1])
-            self.input.xdotool("mousemove", x, y, "sleep", 0.05, "mousedown", 1, "sleep", 0.08,
-                               "mouseup", 1)
+            self.input.xdotool(
+                "mousemove", x, y, "sleep", 0.05, "mousedown", 1, "sleep", 0.08, "mouseup", 1
+            )
             clicked = time.monotonic()
-            report = self.flasher.wait_report(lambda r, n=n: r.get("flashed") == n + 1,
-                                              f"the window's repaint of round {n + 1}")
+            report = self.flasher.wait_report(
+                lambda r, n=n: r.get("flashed") == n + 1, f"the window's repaint of round {n + 1}"
+            )
             most = max(most, len(self.screen.sparks(WINDOW)))
             rgb = (report["r"], report["g"], report["b"])
             time.sleep(max(0.0, clicked + SPARKS_GONE - time.monotonic()))
             # Without the pointer; the window never repaints again by itself, so what is wrong
             # now stays wrong.
-            wrong = poll(lambda rgb=rgb: wrong_points(Screen.capture(), WINDOW, rgb),
-                         lambda points: not points, timeout=1.5, interval=0.3)
+            wrong = poll(
+                lambda rgb=rgb: wrong_points(Screen.capture(), WINDOW, rgb),
+                lambda points: not points,
+                timeout=1.5,
+                interval=0.3,
+            )
             if wrong:
                 blots.append((n + 1, len(wrong)))
                 frame = Screen.capture()
                 colours = collections.Counter(frame.rgb(*p) for p in wrong)
-                print(f"round {n + 1}, window now {rgb}: {describe_points(wrong)}; "
-                      f"colours {colours.most_common(6)}")
+                print(
+                    f"round {n + 1}, window now {rgb}: {describe_points(wrong)}; "
+                    f"colours {colours.most_common(6)}"
+                )
                 frame.save_ppm(WINDOW, os.path.join(self.work_dir, f"round_{n + 1}.ppm"))
                 # The next round starts from a whole window again.
                 self.flasher.repaint()
         print(f"{len(blots)} of {ROUNDS} rounds left a blot: {blots}")
         self.assertGreater(most, 0, "no spark was seen over the window")
-        self.assertLessEqual(len(blots), RESIDUAL, f"rounds that left a blot of the window's old "
-                                                   f"colour (round, pixels): {blots}")
-
+        self.assertLessEqual(
+            len(blots),
+            RESIDUAL,
+            f"rounds that left a blot of the window's old " f"colour (round, pixels): {blots}",
+        )

@@ -13,15 +13,15 @@ from program_case import CONFIG, TIP
 
 
 class SecondStartTest(test_trail.TrailTest):
-
     # Named to run before the inherited drag test.
     def test_1_a_second_start_ends_at_once_and_leaves_the_first_running(self):
         mover = self.input.start_following(zigzag((500, 400)))
         try:
             wait_for(lambda: len(self.screen.sparks()) >= 3, "sparks along the cursor's path")
             started = time.monotonic()
-            second = Program(CONFIG.exe, os.path.join(self.work_dir, "second_start.log"),
-                             self.program_cwd)
+            second = Program(
+                CONFIG.exe, os.path.join(self.work_dir, "second_start.log"), self.program_cwd
+            )
             self.addCleanup(second.kill)
             code = second.wait_exit(timeout=10)
             took = time.monotonic() - started

@@ -9,10 +9,31 @@ from program_case import ABOUT_TITLE, CONFIG, SETTINGS_TITLE, TIP, ProgramCase
 MENU = ["Emberwisp", "-", "Настройки", "Анимация", "-", "Выход"]
 
 DEFAULT_TEXTS = {
-    1005: "60", 1006: "2", 1007: "0.5", 1008: "64", 1009: "4",
-    1014: "20", 1015: "50", 1016: "0", 1017: "3",
-    1018: "0", 1019: "8", 1020: "-70", 1021: "250", 1022: "8", 1023: "32", 1024: "8", 1025: "16",
-    1026: "0", 1027: "4", 1028: "0", 1029: "180", 1030: "8", 1031: "32", 1032: "8", 1043: "16",
+    1005: "60",
+    1006: "2",
+    1007: "0.5",
+    1008: "64",
+    1009: "4",
+    1014: "20",
+    1015: "50",
+    1016: "0",
+    1017: "3",
+    1018: "0",
+    1019: "8",
+    1020: "-70",
+    1021: "250",
+    1022: "8",
+    1023: "32",
+    1024: "8",
+    1025: "16",
+    1026: "0",
+    1027: "4",
+    1028: "0",
+    1029: "180",
+    1030: "8",
+    1031: "32",
+    1032: "8",
+    1043: "16",
 }
 
 ES_READONLY = 0x0800
@@ -27,7 +48,6 @@ WINE_CHURN_KEY = "HKEY_CURRENT_USER\\Software\\Wine\\Temporary System Parameters
 
 
 class ShellTest(ProgramCase):
-
     # Near the usage box's requests, and ignored like any other argument.
     ARGUMENTS = ("/h", "help", "-help", "/?x", "--help=1")
 
@@ -41,27 +61,37 @@ class ShellTest(ProgramCase):
         """Checks what the menu shows (opening it unless shown) and closes it again."""
         menu, entries = shown or self.open_menu()
         self.close_menu(menu)
-        self.assertEqual([e.text if e.kind == "item" else "-" for e in entries], MENU,
-                         f"menu entries {entries}")
+        self.assertEqual(
+            [e.text if e.kind == "item" else "-" for e in entries], MENU, f"menu entries {entries}"
+        )
         items = {e.text: e for e in entries if e.kind == "item"}
         widths = self.probe.menu_text_widths(list(items))
         for text, entry in items.items():
             weight = "bold" if text == "Emberwisp" else "normal"
             # OCR is blind to case and weight; the width of the drawn text is not.
-            self.assertLessEqual(abs(entry.ink_width - widths[text][weight]), 1,
-                                 f"'{text}' is {entry.ink_width} points wide, drawn {weight} "
-                                 f"it would be {widths[text][weight]} ({widths[text]})")
-        self.assertEqual({text: entry.checked for text, entry in items.items()},
-                         {"Emberwisp": False, "Настройки": False,
-                          "Анимация": animation_checked, "Выход": False})
+            self.assertLessEqual(
+                abs(entry.ink_width - widths[text][weight]),
+                1,
+                f"'{text}' is {entry.ink_width} points wide, drawn {weight} "
+                f"it would be {widths[text][weight]} ({widths[text]})",
+            )
+        self.assertEqual(
+            {text: entry.checked for text, entry in items.items()},
+            {"Emberwisp": False, "Настройки": False, "Анимация": animation_checked, "Выход": False},
+        )
 
     def assert_about_box(self):
         box = self.wait_visible(ABOUT_TITLE)
         self.addCleanup(self.close_about_box)
         controls = self.probe.children(box["hwnd"])
         texts = [c["text"] for c in controls]
-        for text in ["Emberwisp Version 0.1.0a", "Команда проекта", "Организация", "Web site:",
-                     "OK"]:
+        for text in [
+            "Emberwisp Version 0.1.0a",
+            "Команда проекта",
+            "Организация",
+            "Web site:",
+            "OK",
+        ]:
             self.assertIn(text, texts)
         address = [c for c in controls if c["id"] == 1005]
         self.assertEqual(len(address), 1, "edit 1005")
@@ -139,16 +169,19 @@ class ShellTest(ProgramCase):
         self.addCleanup(lambda: (self.click_control(window, 2), self.wait_gone(SETTINGS_TITLE)))
         self.assert_centred(window)
         controls = self.controls(window)
-        self.assertEqual({i: controls[i]["text"] for i in DEFAULT_TEXTS if i in controls},
-                         DEFAULT_TEXTS)
+        self.assertEqual(
+            {i: controls[i]["text"] for i in DEFAULT_TEXTS if i in controls}, DEFAULT_TEXTS
+        )
         self.assert_texts_fit(window)
-        self.assertEqual({i: controls[i]["checked"] for i in (1000, 1001, 1003)},
-                         {1000: 0, 1001: 1, 1003: 1})
+        self.assertEqual(
+            {i: controls[i]["checked"] for i in (1000, 1001, 1003)}, {1000: 0, 1001: 1, 1003: 1}
+        )
         self.assertEqual({i: controls[i]["enabled"] for i in (1, 1004)}, {1: False, 1004: False})
         # The tray's notifications share their number with DM_SETDEFID: after all the tray
         # activity above, "Отмена" must still be the default button, so that Enter cancels.
-        self.assertEqual({i: controls[i]["style"] & BS_TYPEMASK for i in (1, 2)},
-                         {1: 0, 2: BS_DEFPUSHBUTTON})
+        self.assertEqual(
+            {i: controls[i]["style"] & BS_TYPEMASK for i in (1, 2)}, {1: 0, 2: BS_DEFPUSHBUTTON}
+        )
         left, top, right, bottom = controls[1013]["client"]
         self.assertGreater((right - left) * (bottom - top), 0, "the swatch has no client area")
 
@@ -156,8 +189,11 @@ class ShellTest(ProgramCase):
             frame = self.screen.grab()
             return {frame.rgb(x, y) for x in range(left, right) for y in range(top, bottom)}
 
-        self.assertEqual(poll(swatch_colours, lambda colours: colours == {SPARK_RGB}),
-                         {SPARK_RGB}, "colours of the swatch")
+        self.assertEqual(
+            poll(swatch_colours, lambda colours: colours == {SPARK_RGB}),
+            {SPARK_RGB},
+            "colours of the swatch",
+        )
         self.assert_no_new_sparks((750, 400))
 
     def test_06_each_way_of_hiding_the_settings_brings_the_sparks_back(self):
@@ -170,10 +206,12 @@ class ShellTest(ProgramCase):
         def key(name):
             return lambda window: self.press_key_in(window, name)
 
-        ways = [("Esc", key("Escape")),
-                ("Enter", key("Return")),
-                ("Отмена", cancel_button),
-                ("minimise", minimise_button)]
+        ways = [
+            ("Esc", key("Escape")),
+            ("Enter", key("Return")),
+            ("Отмена", cancel_button),
+            ("minimise", minimise_button),
+        ]
         for index, (name, hide) in enumerate(ways):
             with self.subTest(name):
                 self.choose("Настройки")
@@ -197,15 +235,20 @@ class ShellTest(ProgramCase):
         # What the user sees; Wine's shell would also drop the icon of a window that is gone.
         self.assertEqual(self.probe.tray_icons(), [])
         after = prefix_files(os.environ["WINEPREFIX"])
-        changed = sorted(path for path in set(after) | set(self.files_before)
-                         if after.get(path) != self.files_before.get(path)
-                         and not WINE_CHURN_FILES.match(path))
+        changed = sorted(
+            path
+            for path in set(after) | set(self.files_before)
+            if after.get(path) != self.files_before.get(path) and not WINE_CHURN_FILES.match(path)
+        )
         self.assertEqual(changed, [])
         self.assertEqual(os.listdir(self.program_cwd), [])
         self.assertEqual(sorted(os.listdir(os.path.dirname(CONFIG.exe))), self.beside_exe_before)
         changed = changed_keys(self.registry_before, export_registry("HKCU", self.work_dir))
         self.assertEqual([key for key in changed if not key.startswith(WINE_CHURN_KEY)], [])
         machine = export_registry("HKLM\\Software", self.work_dir)
-        mentions = [key for key, values in machine.items()
-                    if re.search("emberwisp|appwizard", "\n".join([key, *values]), re.I)]
+        mentions = [
+            key
+            for key, values in machine.items()
+            if re.search("emberwisp|appwizard", "\n".join([key, *values]), re.I)
+        ]
         self.assertEqual(mentions, [])

@@ -18,15 +18,21 @@ def close_request(window):
     """taskkill without /f: WM_CLOSE to each top-level window of the process that owns window.
     The process is named by its id: Wine 8's taskkill does not find a 64-bit program by its name
     ("/im emberwisp.exe" ends with "could not find process")."""
-    subprocess.run(["wine", "taskkill", "/pid", str(window["pid"])], check=True, timeout=60,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(
+        ["wine", "taskkill", "/pid", str(window["pid"])],
+        check=True,
+        timeout=60,
+        stdout=subprocess.DEVNULL,
+    )
 
 
 class EndFromOutsideCase(PatternBackgroundCase):
-
     def settings_window(self):
-        found = [w for w in self.program.windows(self.probe)
-                 if w["class"] == "#32770" and w["text"] == SETTINGS_TITLE]
+        found = [
+            w
+            for w in self.program.windows(self.probe)
+            if w["class"] == "#32770" and w["text"] == SETTINGS_TITLE
+        ]
         self.assertEqual(len(found), 1, "the settings window")
         return found[0]
 
@@ -53,37 +59,40 @@ class EndFromOutsideCase(PatternBackgroundCase):
 
 
 class QuitFromOutsideTest(EndFromOutsideCase):
-
     def test_a_quit_posted_to_the_program_ends_it_with_code_0(self):
         # The window gets no message of its own: the loop simply ends. A code other than 0, so
         # that an exit code taken from the quit message instead of the program's end shows.
-        self.end_while_sparks_fly(lambda window: self.assertTrue(
-            self.probe.post_quit(window["hwnd"], 3), "the quit message was not posted"))
+        self.end_while_sparks_fly(
+            lambda window: self.assertTrue(
+                self.probe.post_quit(window["hwnd"], 3), "the quit message was not posted"
+            )
+        )
 
 
 class EndOfSessionTest(EndFromOutsideCase):
-
     def test_log_off_ends_the_program(self):
         def log_off(window):
             # The program lets the session end, and is done when the last message returns:
             # Windows may end the process at any moment after it.
-            self.assertEqual(self.probe.end_session(window["hwnd"]),
-                             {"asked": True, "agreed": True, "told": True})
-            self.assertEqual([w for w in self.program.windows(self.probe)
-                              if w["class"] == "#32770"], [],
-                             "the settings window outlived the end of the session")
+            self.assertEqual(
+                self.probe.end_session(window["hwnd"]),
+                {"asked": True, "agreed": True, "told": True},
+            )
+            self.assertEqual(
+                [w for w in self.program.windows(self.probe) if w["class"] == "#32770"],
+                [],
+                "the settings window outlived the end of the session",
+            )
 
         self.end_while_sparks_fly(log_off)
 
 
 class CloseRequestTest(EndFromOutsideCase):
-
     def test_a_close_request_ends_the_program_with_its_window_hidden(self):
         self.end_while_sparks_fly(close_request)
 
 
 class CloseRequestWhileShownTest(EndFromOutsideCase):
-
     def test_a_close_request_ends_the_program_with_its_window_shown(self):
         self.choose("Настройки")
         window = self.wait_visible(SETTINGS_TITLE)

@@ -14,8 +14,10 @@ from test_fatal_point import CAPTION
 
 def drag(start, end, steps=30):
     """A drag from start to end with the left button down: a burst at each end, sparks between."""
-    points = [(start[0] + (end[0] - start[0]) * i // steps,
-               start[1] + (end[1] - start[1]) * i // steps) for i in range(steps + 1)]
+    points = [
+        (start[0] + (end[0] - start[0]) * i // steps, start[1] + (end[1] - start[1]) * i // steps)
+        for i in range(steps + 1)
+    ]
     return ["mousemove", *start, "mousedown", 1, *Input.path_args(points), "mouseup", 1]
 
 
@@ -25,7 +27,6 @@ def press(x, y):
 
 
 class StopsTest(PatternBackgroundCase):
-
     def drag_to_menu(self):
         """Sparks over the place where the menu will open, just before it opens."""
         left, top, right, bottom = self.known_menu[0]["rect"]
@@ -47,8 +48,9 @@ class StopsTest(PatternBackgroundCase):
         self.choose_at_once("Настройки")
         window = self.wait_visible(SETTINGS_TITLE)
         with self.subTest("screen with the settings window"):
-            self.assert_screen(self.before, "the sparks in flight when 'Настройки' opened",
-                               ignore=window["rect"])
+            self.assert_screen(
+                self.before, "the sparks in flight when 'Настройки' opened", ignore=window["rect"]
+            )
         self.click_control(window, 2)
         self.wait_gone(SETTINGS_TITLE)
         self.assert_screen(self.before, "the settings window hidden again")
@@ -73,11 +75,15 @@ class StopsTest(PatternBackgroundCase):
         painter.wait_report(lambda report: report["phase"] == phase, f"the repaint {phase}")
         width, height = rect[2] - rect[0], rect[3] - rect[1]
         expected = self.before.with_picture(rect, pattern_rows(width, height, phase))
-        self.assert_screen(expected, "a window repainting under the sparks and the screen around it")
+        self.assert_screen(
+            expected, "a window repainting under the sparks and the screen around it"
+        )
 
     def test_4_fatal_point_box_closed_with_ok(self):
-        self.input.xdotool(*press(560, 600), *Input.path_args(
-            [(600, 620), (630, 640), (650, 650), (660, 660), (666, 666)]))
+        self.input.xdotool(
+            *press(560, 600),
+            *Input.path_args([(600, 620), (630, 640), (650, 650), (660, 660), (666, 666)]),
+        )
         box = self.wait_visible(CAPTION)
         self.click_control(box, 1)
         self.wait_gone(CAPTION)
@@ -94,7 +100,6 @@ class StopsTest(PatternBackgroundCase):
 
 
 class StopsWithTheCloseBoxTest(PatternBackgroundCase):
-
     def test_close_box_of_the_settings_window(self):
         self.learn_menu()
         self.choose("Настройки")

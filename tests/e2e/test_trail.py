@@ -8,7 +8,6 @@ from program_case import PatternWindowCase
 
 
 class TrailTest(PatternWindowCase):
-
     def test_drag_and_clicks_leave_every_pixel_as_it_was(self):
         # A drag, then clicks here and there, then back to rest.
         drag = [(150 + 12 * i, 150 + 7 * i) for i in range(50)]
@@ -30,11 +29,17 @@ class TrailTest(PatternWindowCase):
         def differences():
             after = Screen.capture()
             # The taskbar appeared with the program's tray icon, over the pattern.
-            return [p for p in after.differences(self.before, (0, 0, after.width, after.height))
-                    if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])]
+            return [
+                p
+                for p in after.differences(self.before, (0, 0, after.width, after.height))
+                if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])
+            ]
 
         left = poll(differences, lambda changed: not changed, timeout=5, interval=0.5)
         self.assertEqual(len(left), 0, f"pixels left changed, first of them: {left[:20]}")
         paints = [json.loads(line) for line in (self.pattern.stdout.read() or b"").splitlines()]
-        self.assertEqual(paints, [], "the pattern window was painted again, which would hide "
-                                     "anything the sparks left")
+        self.assertEqual(
+            paints,
+            [],
+            "the pattern window was painted again, which would hide " "anything the sparks left",
+        )

@@ -25,8 +25,18 @@ import pe_file  # noqa: E402
 
 # DLLs that every supported Windows has in its system folder.
 SYSTEM_DLLS = {
-    "kernel32.dll", "user32.dll", "gdi32.dll", "shell32.dll", "comctl32.dll", "comdlg32.dll",
-    "msvcrt.dll", "advapi32.dll", "ole32.dll", "oleaut32.dll", "shlwapi.dll", "uxtheme.dll",
+    "kernel32.dll",
+    "user32.dll",
+    "gdi32.dll",
+    "shell32.dll",
+    "comctl32.dll",
+    "comdlg32.dll",
+    "msvcrt.dll",
+    "advapi32.dll",
+    "ole32.dll",
+    "oleaut32.dll",
+    "shlwapi.dll",
+    "uxtheme.dll",
 }
 COMMON_CONTROLS = "Microsoft.Windows.Common-Controls"
 WINDOWS_10 = "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"
@@ -60,14 +70,23 @@ def manifest_problems(text):
         return [f"the manifest is not XML: {error}"]
     problems = []
     elements = list(root.iter())
-    controls = [e for e in elements if _local(e.tag) == "assemblyIdentity"
-                and e.get("name") == COMMON_CONTROLS]
+    controls = [
+        e
+        for e in elements
+        if _local(e.tag) == "assemblyIdentity" and e.get("name") == COMMON_CONTROLS
+    ]
     if not any(e.get("version", "").startswith("6.") for e in controls):
         problems.append("the manifest does not ask for common controls 6")
-    aware = {"dpiAware": {"true", "true/pm", "per monitor"},
-             "dpiAwareness": {"system", "permonitor", "permonitorv2"}}
-    dpi = [(_local(e.tag), value.strip().lower()) for e in elements if e.text
-           for value in e.text.split(",")]
+    aware = {
+        "dpiAware": {"true", "true/pm", "per monitor"},
+        "dpiAwareness": {"system", "permonitor", "permonitorv2"},
+    }
+    dpi = [
+        (_local(e.tag), value.strip().lower())
+        for e in elements
+        if e.text
+        for value in e.text.split(",")
+    ]
     if not any(value in aware.get(tag, ()) for tag, value in dpi):
         problems.append("the manifest declares no DPI awareness")
     systems = {e.get("Id", "").lower() for e in elements if _local(e.tag) == "supportedOS"}
@@ -103,24 +122,30 @@ def problems(pe, want_64, expected_version):
     flags = pe.dll_characteristics
     if not flags & pe_file.DLL_DYNAMIC_BASE:
         found.append("not marked dynamic-base (no ASLR)")
-    if pe.characteristics & pe_file.FILE_RELOCS_STRIPPED or not pe.directory(
-            pe_file.DIR_BASERELOC)[1]:
+    if (
+        pe.characteristics & pe_file.FILE_RELOCS_STRIPPED
+        or not pe.directory(pe_file.DIR_BASERELOC)[1]
+    ):
         found.append("no base relocations, so it cannot be moved")
     if want_64 and not flags & pe_file.DLL_HIGH_ENTROPY_VA:
         found.append("not marked high-entropy-VA")
     if not flags & pe_file.DLL_NX_COMPAT:
         found.append("not marked NX-compatible (no DEP)")
     both = pe_file.SCN_MEM_WRITE | pe_file.SCN_MEM_EXECUTE
-    found += [f"section {s.name} is writable and executable"
-              for s in pe.sections if s.flags & both == both]
+    found += [
+        f"section {s.name} is writable and executable"
+        for s in pe.sections
+        if s.flags & both == both
+    ]
     foreign = sorted(name for name in pe.imports() if name.lower() not in SYSTEM_DLLS)
     if foreign:
         found.append(f"imports from DLLs Windows does not ship: {', '.join(foreign)}")
     if pe.timestamp != 0:
         found.append(f"link time stamp {pe.timestamp:#x}, not 0: two links of one commit differ")
     if pe.checksum != pe.computed_checksum():
-        found.append(f"header checksum {pe.checksum:#x}, "
-                     f"not the file's {pe.computed_checksum():#x}")
+        found.append(
+            f"header checksum {pe.checksum:#x}, " f"not the file's {pe.computed_checksum():#x}"
+        )
     found += manifest_problems(pe.manifest())
     found += version_problems(pe.version_info(), expected_version)
     return found
@@ -131,7 +156,6 @@ def load(path):
 
 
 class ReleaseExecutables(unittest.TestCase):
-
     def test_both_executables_are_hardened_and_versioned(self):
         self.assertIsNotNone(FILES.readme_version, "the README states no 'Version X' line")
         for path, want_64 in ((FILES.win32, False), (FILES.win64, True)):
@@ -172,25 +196,53 @@ class ChecksFailOnFaults(unittest.TestCase):
         text = good.sections[[s.name for s in good.sections].index(".text")]
         first_import = good.imports()[0].encode("ascii")
         cases = [
-            ("dynamic-base", patched(good, flags_at,
-                                     good.dll_characteristics & ~pe_file.DLL_DYNAMIC_BASE)),
-            ("high-entropy", patched(good, flags_at,
-                                     good.dll_characteristics & ~pe_file.DLL_HIGH_ENTROPY_VA)),
+            (
+                "dynamic-base",
+                patched(good, flags_at, good.dll_characteristics & ~pe_file.DLL_DYNAMIC_BASE),
+            ),
+            (
+                "high-entropy",
+                patched(good, flags_at, good.dll_characteristics & ~pe_file.DLL_HIGH_ENTROPY_VA),
+            ),
             ("NX", patched(good, flags_at, good.dll_characteristics & ~pe_file.DLL_NX_COMPAT)),
-            ("relocations", patched(good, 4 + struct.unpack_from("<I", good.data, 0x3C)[0] + 18,
-                                    good.characteristics | pe_file.FILE_RELOCS_STRIPPED)),
-            ("writable and executable", patched(good, section_flags_at(good, ".text"),
-                                                text.flags | pe_file.SCN_MEM_WRITE, "<I")),
-            ("does not ship", replaced(good, first_import + b"\0",
-                                       b"Z" * len(first_import) + b"\0")),
+            (
+                "relocations",
+                patched(
+                    good,
+                    4 + struct.unpack_from("<I", good.data, 0x3C)[0] + 18,
+                    good.characteristics | pe_file.FILE_RELOCS_STRIPPED,
+                ),
+            ),
+            (
+                "writable and executable",
+                patched(
+                    good, section_flags_at(good, ".text"), text.flags | pe_file.SCN_MEM_WRITE, "<I"
+                ),
+            ),
+            (
+                "does not ship",
+                replaced(good, first_import + b"\0", b"Z" * len(first_import) + b"\0"),
+            ),
             ("common controls", replaced(good, b'version="6.0.0.0"', b'version="5.8.0.0"')),
-            ("DPI", replaced(replaced(good, b">true/pm<", b">false/x<"),
-                             b">PerMonitorV2, PerMonitor<", b">unaware" + b" " * 17 + b"<")),
-            ("supportedOS", replaced(good, WINDOWS_10.encode(), WINDOWS_10.upper().encode()
-                                     .replace(b"8E0F", b"0000"))),
+            (
+                "DPI",
+                replaced(
+                    replaced(good, b">true/pm<", b">false/x<"),
+                    b">PerMonitorV2, PerMonitor<",
+                    b">unaware" + b" " * 17 + b"<",
+                ),
+            ),
+            (
+                "supportedOS",
+                replaced(
+                    good, WINDOWS_10.encode(), WINDOWS_10.upper().encode().replace(b"8E0F", b"0000")
+                ),
+            ),
             ("link time", patched(good, good.timestamp_offset, 0x6A000000, "<I")),
-            ("checksum", patched(good, good.checksum_offset, good.checksum ^ 0x10, "<I",
-                                 reseal=False)),
+            (
+                "checksum",
+                patched(good, good.checksum_offset, good.checksum ^ 0x10, "<I", reseal=False),
+            ),
         ]
         self.assertEqual(problems(good, True, version), [])
         for words, image in cases:

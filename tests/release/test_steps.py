@@ -41,11 +41,19 @@ def counted(text):
 
 
 class CountTest(unittest.TestCase):
-
     def test_each_outcome_of_ctest(self):
-        self.assertEqual(counted(CTEST), ((2, 4, 2), [
-            "b_fail (***Failed)", "g_missing (***Not Run)", "e_segv (***Exception: SegFault)",
-            "d_timeout (***Timeout)"]))
+        self.assertEqual(
+            counted(CTEST),
+            (
+                (2, 4, 2),
+                [
+                    "b_fail (***Failed)",
+                    "g_missing (***Not Run)",
+                    "e_segv (***Exception: SegFault)",
+                    "d_timeout (***Timeout)",
+                ],
+            ),
+        )
 
     def test_python_checks(self):
         cases = [

@@ -27,12 +27,17 @@ CONTENTS = ["emberwisp.exe", "README.txt", "LICENSE.txt"]
 WIDTH = 80
 ZIP_NAME = re.compile(r"^emberwisp-(?P<version>[0-9A-Za-z.+-]+)-(?P<word>win32|win64)\.zip$")
 # A file or folder a text names: a name with a known ending, or a path with a slash.
-FILE_NAME = re.compile(r"(?<![\w/.-])(?:[\w.-]+/)*[\w-]+(?:\.[\w-]+)*"
-                       r"\.(?:exe|dll|txt|md|png|gif|zip|ini|reg|bat|cmd|sh|py|cpp|h)\b"
-                       r"|(?<![\w/.-])[A-Za-z_][\w.-]*/(?:[\w.-]+/?)*", re.ASCII)
+FILE_NAME = re.compile(
+    r"(?<![\w/.-])(?:[\w.-]+/)*[\w-]+(?:\.[\w-]+)*"
+    r"\.(?:exe|dll|txt|md|png|gif|zip|ini|reg|bat|cmd|sh|py|cpp|h)\b"
+    r"|(?<![\w/.-])[A-Za-z_][\w.-]*/(?:[\w.-]+/?)*",
+    re.ASCII,
+)
 # What a user of the zip has no use for: the project's build and test commands and files.
-BUILDER_WORDS = re.compile(r"\bmake\s+(?:run|test|dist|build|docs|bench|clean)\b|\bcmake\b|"
-                           r"\bctest\b|\bWine session\b|\bgit\b|\btests?/|\btools/|\.(?:sh|py)\b")
+BUILDER_WORDS = re.compile(
+    r"\bmake\s+(?:run|test|dist|build|docs|bench|clean)\b|\bcmake\b|"
+    r"\bctest\b|\bWine session\b|\bgit\b|\btests?/|\btools/|\.(?:sh|py)\b"
+)
 # The figures a user is told, each found in a text by what it measures (the first match): a
 # number, or a range "A to B" as measured.
 NUMBER = r"(\d+(?:\.\d+)?)(?: to (\d+(?:\.\d+)?))?"
@@ -74,14 +79,20 @@ def text_problems(name, data):
     if data.count(b"\n") != data.count(b"\r\n") or data.count(b"\r") != data.count(b"\r\n"):
         problems.append(f"{name} has line endings other than CR LF")
     text = data.decode("utf-8")
-    problems += [f"{name} line {number} has {len(line)} characters"
-                 for number, line in enumerate(text.split("\r\n"), 1) if len(line) > WIDTH]
+    problems += [
+        f"{name} line {number} has {len(line)} characters"
+        for number, line in enumerate(text.split("\r\n"), 1)
+        if len(line) > WIDTH
+    ]
     return problems
 
 
 def readme_problems(text, version, files):
-    problems = [f"the README names {name}, which the zip lacks"
-                for name in named_files(text) if name not in files]
+    problems = [
+        f"the README names {name}, which the zip lacks"
+        for name in named_files(text)
+        if name not in files
+    ]
     problems += [f"the README speaks of '{m.group(0)}'" for m in BUILDER_WORDS.finditer(text)]
     stated = re.search(r"^Version (\S+?),? ", text, re.MULTILINE)
     if not stated or stated.group(1) != version:
@@ -100,16 +111,20 @@ def figure_problems(readme, told, measured):
     from the project's README's or is not the measured one rounded to the digits it shows."""
     flat = " ".join(readme.split())
     known = [m.span() for pattern in FIGURES.values() for m in pattern.finditer(flat)]
-    problems = [f"the README gives '{m.group(0)}', a figure of none of {sorted(FIGURES)}"
-                for m in ANY_FIGURE.finditer(flat)
-                if not any(start <= m.start() < end for start, end in known)]
+    problems = [
+        f"the README gives '{m.group(0)}', a figure of none of {sorted(FIGURES)}"
+        for m in ANY_FIGURE.finditer(flat)
+        if not any(start <= m.start() < end for start, end in known)
+    ]
     for name in FIGURES:
         given, other, bench = figure(readme, name), figure(told, name), figure(measured, name)
         if not given:
             continue
         if given != other:
-            problems.append(f"{name}: the README gives {given[0]}, the project's README "
-                            f"{other and other[0]}")
+            problems.append(
+                f"{name}: the README gives {given[0]}, the project's README "
+                f"{other and other[0]}"
+            )
         if not bench:
             problems.append(f"{name}: the measured figures have none")
             continue
@@ -117,7 +132,9 @@ def figure_problems(readme, told, measured):
         half = 0.5 * 10**-digits
         low, high = float(bench[0]), float(bench[1])
         if float(given[0]) + half < low or float(given[0]) - half > high:
-            problems.append(f"{name}: the README gives {given[0]}, measured {bench[0]} to {bench[1]}")
+            problems.append(
+                f"{name}: the README gives {given[0]}, measured {bench[0]} to {bench[1]}"
+            )
     return problems
 
 
@@ -126,7 +143,7 @@ def zip_problems(zip_path):
     match = ZIP_NAME.match(os.path.basename(zip_path))
     if not match:
         return [f"the zip's name {os.path.basename(zip_path)} names no version and word size"]
-    top = os.path.basename(zip_path)[:-len(".zip")]
+    top = os.path.basename(zip_path)[: -len(".zip")]
     with zipfile.ZipFile(zip_path) as archive:
         names = [n for n in archive.namelist() if n != f"{top}/"]
         expected = [f"{top}/{name}" for name in CONTENTS]
@@ -149,7 +166,6 @@ def zip_problems(zip_path):
 
 
 class ZipTest(unittest.TestCase):
-
     def test_each_zip_holds_the_program_and_its_texts_for_windows(self):
         self.assertTrue(FILES.zips, "no zip given")
         for path in FILES.zips:
@@ -157,20 +173,37 @@ class ZipTest(unittest.TestCase):
                 self.assertEqual(zip_problems(path), [])
 
     def test_a_readme_that_names_other_files_or_builds_is_refused(self):
-        text = ("Version 1.2a, for Windows.\nStart emberwisp.exe; see LICENSE.txt, docs/TESTING.md"
-                " and README.md.\nRun `make dist` or tools/dist.sh, as build/dist/ shows.\n"
-                "Press Win+R (shell:startup), 32-bit and 64-bit, 1/60 of a second, 3.5 ms.\n")
-        self.assertEqual(named_files(text), ["emberwisp.exe", "LICENSE.txt", "docs/TESTING.md",
-                                             "README.md", "tools/dist.sh", "build/dist/"])
-        self.assertEqual(readme_problems(text, "1.2a", CONTENTS), [
-            "the README names docs/TESTING.md, which the zip lacks",
-            "the README names README.md, which the zip lacks",
-            "the README names tools/dist.sh, which the zip lacks",
-            "the README names build/dist/, which the zip lacks",
-            "the README speaks of 'make dist'", "the README speaks of 'tools/'",
-            "the README speaks of '.sh'"])
-        self.assertEqual(readme_problems(text, "1.3", CONTENTS)[-1],
-                         "the README states version 1.2a, not 1.3")
+        text = (
+            "Version 1.2a, for Windows.\nStart emberwisp.exe; see LICENSE.txt, docs/TESTING.md"
+            " and README.md.\nRun `make dist` or tools/dist.sh, as build/dist/ shows.\n"
+            "Press Win+R (shell:startup), 32-bit and 64-bit, 1/60 of a second, 3.5 ms.\n"
+        )
+        self.assertEqual(
+            named_files(text),
+            [
+                "emberwisp.exe",
+                "LICENSE.txt",
+                "docs/TESTING.md",
+                "README.md",
+                "tools/dist.sh",
+                "build/dist/",
+            ],
+        )
+        self.assertEqual(
+            readme_problems(text, "1.2a", CONTENTS),
+            [
+                "the README names docs/TESTING.md, which the zip lacks",
+                "the README names README.md, which the zip lacks",
+                "the README names tools/dist.sh, which the zip lacks",
+                "the README names build/dist/, which the zip lacks",
+                "the README speaks of 'make dist'",
+                "the README speaks of 'tools/'",
+                "the README speaks of '.sh'",
+            ],
+        )
+        self.assertEqual(
+            readme_problems(text, "1.3", CONTENTS)[-1], "the README states version 1.2a, not 1.3"
+        )
 
     def test_the_readme_gives_the_figures_of_the_project_readme_and_the_bench(self):
         texts = []
@@ -187,29 +220,48 @@ class ZipTest(unittest.TestCase):
         cases = [
             (told, []),
             ("It took about 0.1 % of one\nprocessor core.", []),
-            ("It took about 2 % of one core.",
-             [f"{idle}: the README gives 2, the project's README 0.1",
-              f"{idle}: the README gives 2, measured 0.07 to 0.10"]),
-            ("It took 0.2 % of one core.",
-             [f"{idle}: the README gives 0.2, the project's README 0.1",
-              f"{idle}: the README gives 0.2, measured 0.07 to 0.10"]),
-            ("About 0.1 % of one core, and 8 MB of memory.",
-             ["the README gives '8 MB', a figure of none of "
-              "['a frame of a click burst', 'idle, a share of one core']"]),
+            (
+                "It took about 2 % of one core.",
+                [
+                    f"{idle}: the README gives 2, the project's README 0.1",
+                    f"{idle}: the README gives 2, measured 0.07 to 0.10",
+                ],
+            ),
+            (
+                "It took 0.2 % of one core.",
+                [
+                    f"{idle}: the README gives 0.2, the project's README 0.1",
+                    f"{idle}: the README gives 0.2, measured 0.07 to 0.10",
+                ],
+            ),
+            (
+                "About 0.1 % of one core, and 8 MB of memory.",
+                [
+                    "the README gives '8 MB', a figure of none of "
+                    "['a frame of a click burst', 'idle, a share of one core']"
+                ],
+            ),
         ]
         for readme, problems in cases:
             with self.subTest(readme=readme):
                 self.assertEqual(figure_problems(readme, told, bench), problems)
-        self.assertEqual(figure_problems(told, told, "no figures"),
-                         [f"{idle}: the measured figures have none",
-                          "a frame of a click burst: the measured figures have none"])
+        self.assertEqual(
+            figure_problems(told, told, "no figures"),
+            [
+                f"{idle}: the measured figures have none",
+                "a frame of a click burst: the measured figures have none",
+            ],
+        )
 
     def test_unix_line_endings_and_wide_lines_are_refused(self):
         self.assertEqual(text_problems("a", b"one\r\ntwo\r\n"), [])
-        self.assertEqual(text_problems("a", b"one\ntwo\r\n"),
-                         ["a has line endings other than CR LF"])
-        self.assertEqual(text_problems("a", b"x" * (WIDTH + 1) + b"\r\n"),
-                         [f"a line 1 has {WIDTH + 1} characters"])
+        self.assertEqual(
+            text_problems("a", b"one\ntwo\r\n"), ["a has line endings other than CR LF"]
+        )
+        self.assertEqual(
+            text_problems("a", b"x" * (WIDTH + 1) + b"\r\n"),
+            [f"a line 1 has {WIDTH + 1} characters"],
+        )
 
 
 def main():
