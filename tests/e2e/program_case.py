@@ -294,10 +294,24 @@ class PatternWindowCase(ProgramCase):
         cls.before = Screen.capture()
 
     @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.taskbar_rect = cls.probe.taskbar()["rect"]
+
+    @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
         cls.pattern.stdin.close()
         cls.pattern.wait(30)
+
+    def changes(self, rect=None):
+        """A capture of the screen now, and the points of rect (the whole screen by default) where
+        it differs from `before`, but for the taskbar, which shows with the program's icon over
+        the pattern."""
+        after = Screen.capture()
+        left, top, right, bottom = self.taskbar_rect
+        changed = after.differences(self.before, rect or (0, 0, after.width, after.height))
+        return after, [p for p in changed if not (left <= p[0] < right and top <= p[1] < bottom)]
 
 
 class PatternBackgroundCase(ProgramCase):

@@ -14,7 +14,7 @@ import re
 import signal
 import subprocess
 
-from desktop import Screen, describe_points, poll, run, wait_for
+from desktop import describe_points, poll, run, wait_for
 from program_case import PatternWindowCase
 
 PRESSES = 20
@@ -181,17 +181,7 @@ class PressCase(PatternWindowCase):
     def leftovers(self):
         """The points that differ from the screen before the program started, but for the
         taskbar, which shows with the program's icon."""
-        taskbar = self.probe.taskbar()["rect"]
-
-        def differences():
-            after = Screen.capture()
-            return [
-                p
-                for p in after.differences(self.before, (0, 0, after.width, after.height))
-                if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])
-            ]
-
-        return poll(differences, lambda points: not points, timeout=5, interval=0.3)
+        return poll(lambda: self.changes()[1], lambda points: not points, timeout=5, interval=0.3)
 
     def press_from_rest(self, action):
         """One press from rest under load: True when it threw a burst, False once the program has

@@ -6,7 +6,7 @@ import os
 import sys
 import time
 
-from desktop import Screen, poll
+from desktop import poll
 from program_case import PatternWindowCase
 
 ROUNDS = 3
@@ -47,19 +47,12 @@ def drag_with_clicks(mouse):
 class Depth16Test(PatternWindowCase):
     def test_drags_with_clicks_show_sparks_and_leave_every_pixel_as_it_was(self):
         self.assertEqual(self.screen.grab().bpp, 2, "the session's screen is not of 16 bits")
-        taskbar = self.probe.taskbar()["rect"]
-
         after = None
 
         def differences():
             nonlocal after
-            after = Screen.capture()
-            # The taskbar appeared with the program's tray icon, over the pattern.
-            return [
-                p
-                for p in after.differences(self.before, (0, 0, after.width, after.height))
-                if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])
-            ]
+            after, changed = self.changes()
+            return changed
 
         rounds = []
         for round_ in range(ROUNDS):

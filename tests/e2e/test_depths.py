@@ -9,7 +9,7 @@ import os
 import sys
 import time
 
-from desktop import Screen, poll
+from desktop import poll
 from program_case import PatternWindowCase
 
 # Where the sparks show nowhere.
@@ -36,18 +36,12 @@ class DepthsTest(PatternWindowCase):
     def test_sparks_show_where_they_can_and_leave_the_screen_as_it_was(self):
         depth = int(os.environ["WINE_SESSION_DEPTH"])
         flip_survives = self.probe.ask("flip")[0]["survived"]
-        taskbar = self.probe.taskbar()["rect"]
         after = None
 
-        def differences(rect):
+        def differences(rect=None):
             nonlocal after
-            after = Screen.capture()
-            # The taskbar appeared with the program's tray icon, over the pattern.
-            return [
-                p
-                for p in after.differences(self.before, rect)
-                if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])
-            ]
+            after, changed = self.changes(rect)
+            return changed
 
         rounds = []
         for round_ in range(ROUNDS):
@@ -57,12 +51,7 @@ class DepthsTest(PatternWindowCase):
                 most = max(most, len(differences(AREA)))
             # Every spark has gone dark and expired within a second of the cursor stopping.
             time.sleep(1.5)
-            left = poll(
-                lambda: differences((0, 0, after.width, after.height)),
-                lambda changed: not changed,
-                timeout=5,
-                interval=0.5,
-            )
+            left = poll(differences, lambda changed: not changed, timeout=5, interval=0.5)
             rounds.append((most, len(left)))
             if left:
                 after.save_ppm(

@@ -3,7 +3,7 @@
 import json
 import time
 
-from desktop import Screen, poll
+from desktop import poll
 from program_case import PatternWindowCase
 
 
@@ -24,18 +24,7 @@ class TrailTest(PatternWindowCase):
         # The cursor stands still from here on; every spark has gone dark and expired within
         # a second, so two are plenty.
         time.sleep(2)
-        taskbar = self.probe.taskbar()["rect"]
-
-        def differences():
-            after = Screen.capture()
-            # The taskbar appeared with the program's tray icon, over the pattern.
-            return [
-                p
-                for p in after.differences(self.before, (0, 0, after.width, after.height))
-                if not (taskbar[0] <= p[0] < taskbar[2] and taskbar[1] <= p[1] < taskbar[3])
-            ]
-
-        left = poll(differences, lambda changed: not changed, timeout=5, interval=0.5)
+        left = poll(lambda: self.changes()[1], lambda changed: not changed, timeout=5, interval=0.5)
         self.assertEqual(len(left), 0, f"pixels left changed, first of them: {left[:20]}")
         paints = [json.loads(line) for line in (self.pattern.stdout.read() or b"").splitlines()]
         self.assertEqual(
