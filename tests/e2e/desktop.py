@@ -602,6 +602,15 @@ def prefix_files(prefix):
     return found
 
 
+def set_registry_value(key, name, data):
+    """Sets the string value name of key in the session's prefix, as `reg add` does."""
+    run(
+        ["wine", "reg", "add", key, "/v", name, "/d", data, "/f"],
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
+
+
 def export_registry(key, work_dir):
     """The registry under key as `reg export` writes it: {key path: its value lines}."""
     handle, path = tempfile.mkstemp(suffix=".reg", dir=work_dir)

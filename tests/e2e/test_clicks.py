@@ -14,7 +14,7 @@ import re
 import signal
 import subprocess
 
-from desktop import describe_points, poll, run, wait_for
+from desktop import describe_points, poll, set_registry_value, wait_for
 from program_case import PatternWindowCase
 
 PRESSES = 20
@@ -148,21 +148,7 @@ class PressCase(PatternWindowCase):
 
     @classmethod
     def before_start(cls):
-        run(
-            [
-                "wine",
-                "reg",
-                "add",
-                r"HKCU\Software\Wine\Debug",
-                "/v",
-                "RelayInclude",
-                "/d",
-                RELAY_INCLUDE,
-                "/f",
-            ],
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
+        set_registry_value(r"HKCU\Software\Wine\Debug", "RelayInclude", RELAY_INCLUDE)
         super().before_start()
 
     @classmethod
@@ -264,41 +250,13 @@ class SwappedButtonsTest(PressCase):
 
     @classmethod
     def before_start(cls):
-        run(
-            [
-                "wine",
-                "reg",
-                "add",
-                r"HKCU\Control Panel\Mouse",
-                "/v",
-                "SwapMouseButtons",
-                "/d",
-                "1",
-                "/f",
-            ],
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
+        set_registry_value(r"HKCU\Control Panel\Mouse", "SwapMouseButtons", "1")
         super().before_start()
 
     @classmethod
     def tearDownClass(cls):
         super().tearDownClass()
-        run(
-            [
-                "wine",
-                "reg",
-                "add",
-                r"HKCU\Control Panel\Mouse",
-                "/v",
-                "SwapMouseButtons",
-                "/d",
-                "0",
-                "/f",
-            ],
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
+        set_registry_value(r"HKCU\Control Panel\Mouse", "SwapMouseButtons", "0")
 
     def test_the_primary_button_throws_and_the_other_does_not(self):
         thrown = {3: [], 1: []}
